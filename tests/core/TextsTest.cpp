@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
+
+#include "disk/PartitionTypeName.h"
+#include "disk/SizeText.h"
+
+namespace drivecopy {
+namespace {
+
+struct SizeCase {
+  std::int64_t Bytes;
+  char Separator;
+  const char* Expected;
+};
+
+TEST(SizeText, ChoosesTheUnitByIntegerDivisionAndEndsWithABlank) {
+  constexpr std::int64_t KiB = 1024;
+  const SizeCase cases[] = {
+      {0, '.', "0.00  bytes "},
+      {1023, '.', "1023.00  bytes "},
+      {1024, '.', "1.00 KBytes "},
+      {1536, '.', "1.50 KBytes "},
+      {KiB * KiB - 1, '.', "1024.00 KBytes "},  // unit chosen before rounding
+      {80 * 2 * 18 * 512, '.', "1.41 MBytes "},  // 3.5-inch floppy
+      {500'000'000'000, '.', "465.66 GBytes "},
+      {KiB * KiB * KiB * KiB, '.', "1.00 TBytes "},
+      {KiB * KiB * KiB * KiB * KiB, '.', "1024.00 TBytes "},  // TBytes is open upward
+      {std::numeric_limits<std::int64_t>::max(), '.', "8388608.00 TBytes "},
+      {-5, '.', "-5.00  bytes "},
+      {-2048, '.', "-2048.00  bytes "},  // negative counts stay in bytes
+      {80 * 2 * 18 * 512, ',', "1,41 MBytes "},
+      {0, ',', "0,00  bytes "},
+  };
+  for (const SizeCase& c : cases) {
+    EXPECT_EQ(SizeText(c.Bytes, c.Separator), c.Expected) << c.Bytes;
+  }
+}
+
+TEST(PartitionTypeName, NamesTheListedBytesAndNothingElse) {
+  const std::map<int, std::string> named = {
+      {0x01, "FAT12"}, {0x11, "FAT12"}, {0xC1, "FAT12"},
+      {0x04, "FAT16"}, {0x06, "FAT16"}, {0x0E, "FAT16"}, {0x0F, "FAT16"}, {0x14, "FAT16"},
+      {0x16, "FAT16"}, {0x1E, "FAT16"}, {0xC4, "FAT16"}, {0xC6, "FAT16"}, {0xCE, "FAT16"},
+      {0x07, "NTFS"},
+      {0x0B, "FAT32"}, {0x0C, "FAT32"}, {0x1B, "FAT32"}, {0x1C, "FAT32"}, {0xCB, "FAT32"},
+      {0xCC, "FAT32"},
+      {0x82, "Linux Swap"}, {0x83, "Linux"}, {0x85, "Linux ext."},
+  };
+  for (int type = 0; type <= 0xFF; ++type) {
+    auto found = named.find(type);
+    EXPECT_EQ(PartitionTypeName(static_cast<std::uint8_t>(type)),
+              found == named.end() ? "n/a" : found->second)
+        << "type 0x" << std::hex << type;
+  }
+}
+
+}  // namespace
+}  // namespace drivecopy
