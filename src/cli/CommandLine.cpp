@@ -1,10 +1,77 @@
 #include "cli/CommandLine.h"
 
-namespace drivecopy {
+#include <string>
+#include <vector>
 
-int RunCommandLine(int, char**, std::ostream&, std::ostream& err) {
-  err << "drivecopy: not built yet\n";
-  return 2;
+#include "cli/InfoCommand.h"
+#include "cli/ListCommand.h"
+#include "cli/MachineChoice.h"
+
+namespace drivecopy {
+namespace {
+
+constexpr const char* Usage =
+    "Usage: drivecopy [--machine FILE|demo] COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Commands:\n"
+    "  list [--json]                  show the drives, partitions, floppies and volumes\n"
+    "  info IMAGE [--verify] [--json] show an image file's header; --verify checks every block\n"
+    "\n"
+    "Options:\n"
+    "  --machine demo   work on the built-in simulated demo machine (no real disk is touched)\n"
+    "  --machine FILE   work on the simulated machine that the JSON file FILE describes\n"
+    "  --help           show this text; COMMAND --help shows a command's own\n"
+    "\n"
+    "Exit status: 0 success, 1 failure (the reason on standard error), 2 wrong usage.\n";
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  std::string machine;
+  std::size_t next = 0;
+  for (; next < words.size(); ++next) {
+    const std::string& word = words[next];
+    if (word == "--help" || word == "-h") {
+      out << Usage;
+      return 0;
+    }
+    if (word == "--machine") {
+      if (next + 1 >= words.size()) {
+        err << "drivecopy: --machine needs a description file or 'demo'\n";
+        return 2;
+      }
+      machine = words[++next];
+    } else if (word.starts_with("--machine=")) {
+      machine = word.substr(std::string("--machine=").size());
+    } else if (word.starts_with("-")) {
+      err << "drivecopy: unknown option '" << word << "' (see drivecopy --help)\n";
+      return 2;
+    } else {
+      break;
+    }
+  }
+  if (next >= words.size()) {
+    err << Usage;
+    return 2;
+  }
+  const std::string command = words[next];
+  const std::vector<std::string> args(words.begin() + static_cast<std::ptrdiff_t>(next) + 1,
+                                      words.end());
+  if (command != "list" && command != "info") {
+    err << "drivecopy: unknown command '" << command << "' (see drivecopy --help)\n";
+    return 2;
+  }
+
+  auto platform = ChoosePlatform(machine);
+  if (!platform) {
+    err << "drivecopy: cannot set up the machine"
+        << (machine.empty() ? std::string() : " '" + machine + "'") << ": "
+        << platform.error().text << '\n';
+    return 1;
+  }
+  if (command == "list") return RunListCommand(*platform.value(), args, out, err);
+  return RunInfoCommand(*platform.value(), args, out, err);
 }
 
 }  // namespace drivecopy
