@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "jobs/CreateImageJob.h"
-#include "image/ImageHeader.h"
 #include "desktop/operations/OperationWindow.h"
+#include "image/ImageHeader.h"
+#include "jobs/CreateImageJob.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -18,14 +18,19 @@ class QSpinBox;
 
 namespace drivecopy {
 
+class FileDialogSettings;
 class GradientProgressBar;
-class LabelButton;
 
 // The create-image window: the source, the image path, the options, two
 // progress bars and labels, and the memo that becomes the log. It is created
 // once, hidden, and shown by the create-image set-up for each job; while it is
-// shown the main window is hidden and disabled, and closing it (Cancel, the
+// shown the main window is hidden and disabled, and closing it (Abort, the
 // title bar, or the job's end) brings the main window back.
+//
+// Start runs the create-image job; the path and the options are disabled
+// meanwhile. A finished or stopped run hands its memo to the main window's
+// page (runEnded) and closes the window; a run that failed or was refused
+// leaves it open and usable.
 class CreateImageWindow : public OperationWindow {
   Q_OBJECT
  public:
@@ -35,7 +40,6 @@ class CreateImageWindow : public OperationWindow {
   CreateImageWindow(DesktopSession& session, QWidget& mainWindow);
 
   // --- job parameters, given by the set-up before the window is shown ---
-  // Stores DevicePath, DeviceKind, FirstSector and EndSector.
   void SetSource(const std::string& devicePath, std::uint8_t kind, std::int64_t firstSector,
                  std::int64_t endSector);
   ImageHeader& Header() { return header_; }
@@ -45,12 +49,12 @@ class CreateImageWindow : public OperationWindow {
   std::int64_t FirstSector() const { return firstSector_; }
   std::int64_t EndSector() const { return endSector_; }
   // The source description (top line) and the image path.
-  QLabel& HarddriveLabel() { return *harddriveLabel_; }
-  QLineEdit& TempPathEdit() { return *tempPathEdit_; }
+  QLabel& SourceLabel() { return *sourceLabel_; }
+  QLineEdit& ImagePathEdit() { return *imagePathEdit_; }
 
   // The save dialog "Save Disk Image" (*.img); it opens with the name it
   // returned last. nullopt when the user cancels.
-  std::optional<QString> RunSaveImgDialog();
+  std::optional<QString> AskImagePath();
 
   // Everything a run needs, read from the fields and the controls now.
   CreateImageParameters JobParameters() const;
@@ -58,72 +62,70 @@ class CreateImageWindow : public OperationWindow {
   // --- what a running job uses ---
   GradientProgressBar& MainBar() { return *mainBar_; }
   GradientProgressBar& BufferBar() { return *bufferBar_; }
-  QLabel& BytesRemainingLabel() { return *bytesRemainingLabel2_; }
-  QLabel& FileSizeValueLabel() { return *fileSizeLabel2_; }
+  QLabel& BytesRemainingLabel() { return *bytesRemainingValue_; }
+  QLabel& FileSizeValueLabel() { return *fileSizeValue_; }
   // Speed and time left of a running job, beside the bytes remaining; empty when idle.
   QLabel& SpeedLabel() { return *speedLabel_; }
 
- public slots:
-  // Start: runs the create-image job inside the click. Start, the path and
-  // the options are disabled meanwhile; Cancel and closing the window set
-  // Stopped, and the job ends after the block in progress. A finished or
-  // stopped run copies the memo to the main window's memo and closes the
-  // window; a run that failed or was refused leaves it open and usable, the
-  // cause in an error box and in the memo.
-  void RegOKLabelClick();
-  void RegCancelLabelClick();
-  void DIBImage1Click();
+  // Abort also offers the options again.
+  void AbortClick() override;
+  // The folder button: the save dialog, and a question before an existing
+  // file is taken.
+  void FolderButtonClick();
+
+ signals:
+  // A finished or stopped run's memo, which the main window's page keeps in
+  // view in place of what it showed.
+  void runEnded(const QString& memoText);
 
  protected:
-  void FormShow() override;
-  void OnPaint() override { TntFormPaint(); }
+  void PrepareOwnControls() override;
+  void BeginRun() override;
+  JobWindowControls JobControls() override;
+  JobOutcome RunJob(WindowJobObserver& observer) override;
+  bool EndRun(const JobOutcome& outcome, const WindowJobObserver& observer) override;
+  QString OwnCaption() const override;
 
  private:
   void BuildControls();
-  void FormCreate();
   void UpdateCaptions();
-  // The normal caption comes back when the window is restored or painted.
-  void TntFormPaint();
-  void LogFileCheckBoxClick(bool checked);
-  void VirtuellCheckBoxClick(bool checked);
-  void LastPartitionSectorCheckBoxClick(bool checked);
-  void ShadowCopyCheckBoxClick(bool checked);
+  void LogFileBoxToggled(bool checked);
+  void VirtualBoxToggled(bool checked);
+  void ValidPartitionsBoxToggled(bool checked);
   void SetOptionsEnabled(bool enabled);
-  void EndRun(const JobOutcome& outcome);
+  // "Read only valid partitions" is offered for whole devices only.
+  bool SourceIsWholeDevice() const;
 
   std::string devicePath_;
   std::uint8_t deviceKind_ = 0;
   std::int64_t firstSector_ = 0;
   std::int64_t endSector_ = 0;
   ImageHeader header_;
-  QString lastSaveName_;
-  QObject* saveImgDialog_ = nullptr;  // "SaveImgDialog": Title, Filter, DefaultExt
+  FileDialogSettings* saveDialog_ = nullptr;
 
-  QLabel* harddriveLabel_ = nullptr;
-  QLineEdit* tempPathEdit_ = nullptr;
-  QPushButton* openfile_ = nullptr;
-  QGroupBox* compressionGroupBox_ = nullptr;
-  QRadioButton* lowButton_ = nullptr;
-  QRadioButton* mediumButton_ = nullptr;
-  QRadioButton* highButton_ = nullptr;
-  QRadioButton* noneButton_ = nullptr;
-  QRadioButton* rawButton_ = nullptr;
-  QGroupBox* generalGroupBox_ = nullptr;
-  QCheckBox* logFileCheckBox_ = nullptr;
-  QCheckBox* virtuellCheckBox_ = nullptr;
-  QCheckBox* lastPartitionSectorCheckBox_ = nullptr;
-  QCheckBox* shadowCopyCheckBox_ = nullptr;
-  QSpinBox* spinEdit1_ = nullptr;
+  QLabel* sourceLabel_ = nullptr;
+  QLineEdit* imagePathEdit_ = nullptr;
+  QPushButton* folderButton_ = nullptr;
+  QGroupBox* compressionGroup_ = nullptr;
+  QRadioButton* lowCompression_ = nullptr;
+  QRadioButton* mediumCompression_ = nullptr;
+  QRadioButton* highCompression_ = nullptr;
+  QRadioButton* noCompression_ = nullptr;
+  QRadioButton* rawImage_ = nullptr;
+  QGroupBox* generalGroup_ = nullptr;
+  QCheckBox* logFileBox_ = nullptr;
+  QCheckBox* virtualBox_ = nullptr;
+  QCheckBox* validPartitionsBox_ = nullptr;
+  QCheckBox* shadowCopyBox_ = nullptr;
+  QSpinBox* retriesSpin_ = nullptr;
   QLabel* retriesLabel_ = nullptr;
-  QLabel* tntLabel1_ = nullptr;
-  QLabel* bytesRemainingLabel2_ = nullptr;
-  QLabel* fileSizeLabel_ = nullptr;
-  QLabel* fileSizeLabel2_ = nullptr;
+  QLabel* bytesRemainingCaption_ = nullptr;
+  QLabel* bytesRemainingValue_ = nullptr;
+  QLabel* fileSizeCaption_ = nullptr;
+  QLabel* fileSizeValue_ = nullptr;
   QLabel* speedLabel_ = nullptr;
   GradientProgressBar* bufferBar_ = nullptr;
   GradientProgressBar* mainBar_ = nullptr;
-  LabelButton* regOKLabel_ = nullptr;
-  LabelButton* regCancelLabel_ = nullptr;
 };
 
 }  // namespace drivecopy
