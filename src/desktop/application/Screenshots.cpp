@@ -1,146 +1,13 @@
 #include "desktop/application/Screenshots.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDir>
-#include <QFile>
 #include <QPixmap>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <functional>
+#include <QWidget>
 
-#include "desktop/main_window/InfoWindow.h"
-#include "desktop/main_window/MainWindow.h"
-#include "desktop/main_window/MainWindowLists.h"
-#include "desktop/operations/CloneWindow.h"
-#include "desktop/operations/CreateImageWindow.h"
-#include "desktop/operations/RestoreImageWindow.h"
-#include "desktop/widgets/CheckListView.h"
-#include "desktop/widgets/GradientProgressBar.h"
-#include "platform/KindTags.h"
+#include "desktop/application/DemoTour.h"
 
 namespace drivecopy {
-namespace {
-
-// The first row of a disk (not a floppy), whose partitions are worth showing.
-QListWidgetItem* FirstDiskRow(const CheckListView& drives) {
-  for (int row = 0; row < drives.count(); ++row) {
-    const std::optional<DriveRow> drive = MainWindowLists::RowOf(*drives.item(row));
-    if (drive && drive->Record.DriveNumber >= 0) return drives.item(row);
-  }
-  return nullptr;
-}
-
-// Lets layouts settle and pending paints happen before a window is grabbed.
-void Settle() {
-  for (int round = 0; round < 3; ++round) QApplication::processEvents();
-}
-
-using Shooter = std::function<bool(const QString& name, QWidget& window)>;
-
-// The row of `list` whose record satisfies `wanted`, or null.
-QListWidgetItem* RowWhere(const CheckListView& list, const std::function<bool(const DriveRecord&)>& wanted) {
-  for (int row = 0; row < list.count(); ++row) {
-    const std::optional<DriveRow> drive = MainWindowLists::RowOf(*list.item(row));
-    if (drive && wanted(drive->Record)) return list.item(row);
-  }
-  return nullptr;
-}
-
-bool IsDrive(const DriveRecord& record, int number) {
-  return record.Kind == KindPhysicalDrive && record.DriveNumber == number;
-}
-
-// Runs `start` (a job's Start) and grabs `window` once, as `name`, when the
-// job's bar has passed a third of the way.
-bool ShootWhileRunning(const Shooter& shoot, const QString& name, QWidget& window,
-                       const GradientProgressBar& bar, const std::function<void()>& start) {
-  bool shot = false;
-  bool ok = true;
-  QTimer timer;
-  timer.setInterval(10);
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (shot || bar.Position() < 33) return;
-    shot = true;
-    ok = shoot(name, window);
-  });
-  timer.start();  // its ticks come through the job's message pump
-  start();
-  timer.stop();
-  return ok;
-}
-
-bool ShootOperations(DesktopWindows& windows, UnattendedPromptService& prompts, const QString& image,
-                     const Shooter& shoot) {
-  MainWindow& main = windows.Main();
-  MainWindowLists& lists = main.Lists();
-  auto* drives = lists.Controls().CreateDrives;
-  auto* partitions = lists.Controls().CreatePartitions;
-
-  // Create an image of the second partition (D:) of the internal disk.
-  main.CreateImageClick();
-  if (QListWidgetItem* disk = RowWhere(*drives, [](const auto& r) { return IsDrive(r, 0); })) {
-    drives->setCurrentItem(disk);
-    lists.CreateDrivesClick(disk, CheckListView::HitArea::Row);
-  }
-  if (QListWidgetItem* d = RowWhere(*partitions, [](const auto& r) { return r.EntryIndex == 2; })) {
-    lists.CreatePartitionsClick(d, CheckListView::HitArea::CheckBox);
-  }
-  prompts.SetChosenFile(image);
-  main.CreatePageNextClick();
-  CreateImageWindow& create = windows.CreateImage();
-  if (!create.isVisible()) return shoot("create-window", create);  // the set-up refused: show why
-  if (!shoot("create-window", create)) return false;
-  if (!ShootWhileRunning(shoot, "create-window-running", create, create.MainBar(),
-                         [&] { create.StartClick(); }))
-    return false;
-  if (!shoot("create-image-done", main)) return false;
-
-  // Restore it onto the USB stick's partition (E:), which is a little larger.
-  main.RestoreImageClick();
-  auto* destinations = lists.Controls().RestoreDrives;
-  auto* destinationPartitions = lists.Controls().RestorePartitions;
-  if (QListWidgetItem* stick = RowWhere(*destinations, [](const auto& r) { return IsDrive(r, 1); })) {
-    destinations->setCurrentItem(stick);
-    lists.RestoreDrivesClick(stick, CheckListView::HitArea::Row);
-  }
-  if (QListWidgetItem* e =
-          RowWhere(*destinationPartitions, [](const auto& r) { return r.EntryIndex == 0; })) {
-    lists.RestorePartitionsClick(e, CheckListView::HitArea::CheckBox);
-  }
-  main.RestorePageNextClick();
-  RestoreImageWindow& restore = windows.RestoreImage();
-  if (!restore.isVisible()) return shoot("restore-window", restore);
-  if (!shoot("restore-window", restore)) return false;
-  if (!ShootWhileRunning(shoot, "restore-window-running", restore, restore.ProgressBar(),
-                         [&] { restore.StartClick(); }))
-    return false;
-  if (restore.isVisible()) restore.close();
-
-  // Clone the USB stick onto the internal disk.
-  main.CloneDrivesClick();
-  if (QListWidgetItem* stick = RowWhere(*drives, [](const auto& r) { return IsDrive(r, 1); })) {
-    lists.CreateDrivesClick(stick, CheckListView::HitArea::CheckBox);
-  }
-  main.CreatePageNextClick();
-  if (!shoot("clone-source-chosen", main)) return false;
-  if (QListWidgetItem* disk = RowWhere(*drives, [](const auto& r) { return IsDrive(r, 0); })) {
-    lists.CreateDrivesClick(disk, CheckListView::HitArea::CheckBox);
-  }
-  main.CreatePageNextClick();
-  CloneWindow& clone = windows.Clone();
-  if (!clone.isVisible()) return shoot("clone-window", clone);
-  if (!shoot("clone-window", clone)) return false;
-  if (!ShootWhileRunning(shoot, "clone-window-running", clone, clone.ProgressBar(),
-                         [&] { clone.StartClick(); }))
-    return false;
-  const bool ok = shoot("clone-window-done", clone);
-  clone.close();
-  main.ShowMainPage(0);
-  return ok;
-}
-
-}  // namespace
 
 QStringList WriteScreenshots(DesktopWindows& windows, UnattendedPromptService& prompts,
                              const QString& directory, QString& error) {
@@ -149,72 +16,20 @@ QStringList WriteScreenshots(DesktopWindows& windows, UnattendedPromptService& p
     error = "cannot create the folder " + directory;
     return written;
   }
-  Shooter shoot = [&](const QString& name, QWidget& window) {
-    Settle();
-    const QString path = QDir(directory).filePath(name + ".png");
-    if (!window.grab().save(path)) {
-      error = "cannot write " + path;
-      return false;
-    }
-    written << path;
-    return true;
-  };
-
-  // Keep the pointer away from the windows, so no button shows its hover look.
-  QCursor::setPos(-1000, -1000);
-  MainWindow& main = windows.Main();
-  main.show();
-  if (!shoot("start-screen", main)) return written;
-
-  // The create page with the first partition ticked, as a user leaves it
-  // before Next.
-  main.CreateImageClick();
-  auto* drives = main.Lists().Controls().CreateDrives;
-  auto* partitions = main.Lists().Controls().CreatePartitions;
-  if (QListWidgetItem* disk = FirstDiskRow(*drives)) {
-    drives->setCurrentItem(disk);
-    main.Lists().CreateDrivesClick(disk, CheckListView::HitArea::Row);
-  }
-  if (partitions->count() > 0) {
-    main.Lists().CreatePartitionsClick(partitions->item(0), CheckListView::HitArea::CheckBox);
-  }
-  if (!shoot("create-image-physical", main)) return written;
-  main.Lists().LogicalDrivesClick();
-  if (!shoot("create-image-logical", main)) return written;
-
-  // The restore page as it looks once an image has been chosen (the file
-  // chooser itself is not drawn): a sparse stand-in image of 512 MiB.
-  QTemporaryDir imageFolder;
-  QFile image(imageFolder.filePath("backup.img"));
-  if (!imageFolder.isValid() || !image.open(QIODevice::WriteOnly) || !image.resize(512LL << 20)) {
-    error = "cannot write a stand-in image in a temporary folder";
-    return written;
-  }
-  image.close();
-  main.Session().jobKind = JobKind::RestoreImage;
-  main.OpenImageForRestore(image.fileName());
-  auto* destinations = main.Lists().Controls().RestoreDrives;
-  if (QListWidgetItem* disk = FirstDiskRow(*destinations)) {
-    destinations->setCurrentItem(disk);
-    main.Lists().RestoreDrivesClick(disk, CheckListView::HitArea::Row);
-  }
-  if (!shoot("restore-image", main)) return written;
-  main.ShowMainPage(0);
-
-  // The three operations as a user runs them on the demo machine: each
-  // operation window before Start, while its job runs, and after it.
-  QTemporaryDir jobFolder(QDir::tempPath() + "/drivecopy-demo-XXXXXX");
-  if (!jobFolder.isValid()) {
-    error = "cannot make a temporary folder for the demo image";
-    return written;
-  }
-  const QString demoImage = jobFolder.filePath("demo-D.img");
-  if (!ShootOperations(windows, prompts, demoImage, shoot)) return written;
-
-  windows.Info().ShowInFront();
-  const bool ok = shoot("info-window", windows.Info());
-  windows.Info().close();
-  if (!ok) return written;
+  TourDemoMachine(
+      windows, prompts,
+      [&](const QString& name, QWidget& window) {
+        // Lets layouts settle and pending paints happen before the window is grabbed.
+        for (int round = 0; round < 3; ++round) QApplication::processEvents();
+        const QString path = QDir(directory).filePath(name + ".png");
+        if (!window.grab().save(path)) {
+          error = "cannot write " + path;
+          return false;
+        }
+        written << path;
+        return true;
+      },
+      error);
   return written;
 }
 
