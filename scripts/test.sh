@@ -41,7 +41,10 @@ step() {  # step NAME COMMAND...: runs the command and records a failure
 run_tests() { (cd build && ctest --output-on-failure --timeout 600 "$@"); }
 
 run_sanitized_tests() {
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIVECOPY_SANITIZE=ON -DDRIVECOPY_DESKTOP=OFF >/dev/null &&
+  # -O1 with line tables only: what the sanitizers need for exact reports
+  # with file and line, at a fraction of -O2's and full debug info's build time.
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIVECOPY_SANITIZE=ON -DDRIVECOPY_DESKTOP=OFF \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null &&
     cmake --build build-asan --target drivecopy_tests -- -j2 >build-asan/build.log 2>&1 ||
     { cat build-asan/build.log 2>/dev/null; return 1; }
   # One process for the whole suite (the real-device tests are not built here).
@@ -72,7 +75,10 @@ run_debug_tests() { checked_core_tests build-debug -DCMAKE_BUILD_TYPE=Debug -DDR
 # The binary as it ships, optimised across all files; the link compares every
 # type the files share and fails on two different ones under one name.
 run_odr_checked_tests() {
-  checked_core_tests build-lto -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIVECOPY_ODR_CHECK=ON
+  # No debug information: the link compares the types themselves, and
+  # writing debug information for the whole program only costs build time.
+  checked_core_tests build-lto -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRIVECOPY_ODR_CHECK=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 }
 
 # The Windows build runs under wine: one ctest entry per test program, each
