@@ -36,6 +36,11 @@ void SkinnedImageButton::DrawImagesForText() {
   hoverImage_ = imagePainter_(drawnText_, true);
 }
 
+const QPixmap& SkinnedImageButton::NormalImage() {
+  DrawImagesForText();
+  return normalImage_;
+}
+
 void SkinnedImageButton::ShowHoverImage(bool hover) {
   hoverShown_ = hover;
   repaint();

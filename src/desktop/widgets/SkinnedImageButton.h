@@ -28,6 +28,8 @@ class SkinnedImageButton : public QAbstractButton {
   // Shows the hover image (true) or the normal image (false) and repaints at once.
   void ShowHoverImage(bool hover);
   bool IsHoverImageShown() const { return hoverShown_; }
+  // The image shown without the mouse over the button, drawn for its text now.
+  const QPixmap& NormalImage();
 
   QSize sizeHint() const override;
 
