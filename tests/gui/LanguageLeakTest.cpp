@@ -325,6 +325,7 @@ void ProvokeTroubles(int language, TextCollector& collector, Walk& walk) {
     }
     main.RestorePageNextClick();
     RestoreImageWindow& restore = desktop.windows.RestoreImage();
+    desktop.prompts.AnswerNextQuestion(DialogButton::Yes);  // the overwrite question defaults to No
     restore.StartClick();
     stop(QStringLiteral("destination-too-small"), restore);
     restore.close();
