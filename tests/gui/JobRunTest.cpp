@@ -496,6 +496,13 @@ class JobRunTest : public QObject {
     const QString log = ReadLog(fixture.OnC("TALVO_Cloning_Log 15.03.2024.txt"));
     QVERIFY2(log.endsWith(kCloseLine + "\r\n"), qPrintable(log));
     QVERIFY(log.contains(QStringLiteral("Creating a log file C:\\TALVO_Cloning_Log 15.03.2024.txt")));
+    // The page says what became of the destination: the run's lines, the closing line last.
+    QVERIFY2(fixture.pageMemo->toPlainText().endsWith(kCloseLine), qPrintable(fixture.pageMemo->toPlainText()));
+    // Shown again for a new run, the window starts with the bar at 0.
+    QVERIFY(window.ProgressBar().Position() > 0);
+    window.show();
+    QCOMPARE(window.ProgressBar().Position(), 0);
+    QVERIFY(window.BytesRemainingLabel().text().isEmpty());
     fixture.CheckAllAnswered();
   }
 

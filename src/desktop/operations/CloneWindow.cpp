@@ -212,6 +212,9 @@ void CloneWindow::PrepareOwnControls() {
   verifyBox_->setChecked(false);
   bytesRemainingValue_->clear();
   speedLabel_->clear();
+  // A stopped run left the bar where it stopped; the next run starts at 0.
+  progressBar_->SetMaximum(100);
+  progressBar_->SetPosition(0);
   // Ticking or clearing the box runs its handler, as a click would.
   shadowCopyBox_->setChecked(ShadowCopyServiceRunning());
 }
