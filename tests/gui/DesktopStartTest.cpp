@@ -299,9 +299,11 @@ exit %2
                                   "create-image-logical",   "restore-image",
                                   "create-window",          "create-window-running",
                                   "create-image-done",      "restore-window",
-                                  "restore-window-running", "clone-source-chosen",
+                                  "restore-window-running", "restore-window-done",
+                                  "restore-done",           "clone-source-chosen",
                                   "clone-window",           "clone-window-running",
-                                  "clone-window-done",      "info-window"};
+                                  "clone-window-done",      "clone-window-stopped",
+                                  "clone-stopped",          "info-window"};
     QCOMPARE(names, expected);
     const QImage start(QDir(folder.path()).filePath("start-screen.png"));
     QCOMPARE(start.size(), QSize(597, 522));

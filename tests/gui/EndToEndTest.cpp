@@ -153,6 +153,13 @@ class EndToEndTest : public QObject {
     program.Click(restore, "RegOKLabel");
     QVERIFY(!restore.isVisible());
     QVERIFY(main.isVisible());
+    // The page keeps the run's lines and lists the drives anew, the one
+    // written selected with its partitions (no tick of before is left).
+    QCOMPARE(program.MemoLines(main, "RI_Memo").last(), program.MemoLines(restore, "CreateImageMemo").last());
+    QVERIFY(Captions(destinations).at(destinations.currentRow()).contains("Target Disk"));
+    QVERIFY(TickedRows(destinations).isEmpty() && TickedRows(destinationPartitions).isEmpty());
+    QCOMPARE(Captions(destinationPartitions).size(), 1);
+    QVERIFY(Captions(destinationPartitions).front().contains("Target Disk"));
 
     QVERIFY(Slice(program.Content(1), 4096, 8192) == expected);
     QVERIFY(Slice(program.Content(1), 0, 4096) == Bytes(4096 * Sector, '\0'));  // nothing before it
@@ -179,14 +186,21 @@ class EndToEndTest : public QObject {
     const QStringList pageMemoBefore = program.MemoLines(main, "CI_HDDMemo");
     program.fixture.prompts.QueueAnswer(DialogButton::Yes);
     program.Click(clone, "RegOKLabel");
-    // The main window's page notes the time the copy was let go.
+    // The main window's page notes the time the copy was let go and the
+    // run's lines, its result last, and lists the drives anew with the
+    // destination selected.
+    const QStringList memo = program.MemoLines(clone, "CloneDrivesMemo");
     const QStringList pageMemo = program.MemoLines(main, "CI_HDDMemo");
     QCOMPARE(pageMemo.mid(0, pageMemoBefore.size()), pageMemoBefore);
-    QCOMPARE(pageMemo.size(), pageMemoBefore.size() + 1);
-    QVERIFY2(QRegularExpression("^\\d{1,2}:\\d\\d:\\d\\d").match(pageMemo.last()).hasMatch(),
-             qPrintable(pageMemo.last()));
+    const QString letGo = pageMemo.value(pageMemoBefore.size());
+    QVERIFY2(QRegularExpression("^\\d{1,2}:\\d\\d:\\d\\d").match(letGo).hasMatch(), qPrintable(letGo));
+    const QStringList runLines = pageMemo.mid(pageMemoBefore.size() + 1);
+    QCOMPARE(runLines.size(), 2);  // the unreadable chunk and the closing line
+    QCOMPARE(memo.mid(memo.size() - runLines.size()), runLines);
+    QCOMPARE(pageMemo.last(), QStringLiteral("To see the cloning result you have to restart the computer."));
+    QVERIFY(Captions(drives).at(drives.currentRow()).contains("Spare Disk"));
+    QVERIFY(TickedRows(drives).isEmpty());
 
-    const QStringList memo = program.MemoLines(clone, "CloneDrivesMemo");
     QVERIFY2(memo.filter(QString::number(BadSector)).size() == 1, qPrintable(memo.join(" | ")));
     Bytes expected = program.Content(0);
     // The clone writes zeros for what it cannot read: the whole chunk around the bad sector.

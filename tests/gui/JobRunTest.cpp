@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
@@ -157,7 +158,8 @@ struct JobFixture {
       QVERIFY(step.ok());
       window.ShowSelectionStep(*step);
     }
-    QObject::connect(&window, &CloneWindow::copyLetGo, pageMemo, &QPlainTextEdit::appendPlainText);
+    QObject::connect(&window, &CloneWindow::runEnded, pageMemo,
+                     [this](const QString& lines, const QString&) { pageMemo->appendPlainText(lines); });
     window.show();
   }
 
@@ -290,6 +292,7 @@ class JobRunTest : public QObject {
     const auto& requests = fixture.desktop.prompts.Requests();
     QCOMPARE(requests.back().Text, QStringLiteral("User abort. Delete image file?"));
     QCOMPARE(requests.back().Type, DialogType::Confirmation);
+    QCOMPARE(requests.back().Default, DialogButton::Yes);  // the question after a stop keeps its default
     const QStringList lines = Lines(window.MemoLines());
     QCOMPARE(lines.back(), QStringLiteral("Operation stopped at sector:%1").arg(10240 + sectors));
     QCOMPARE(fixture.pageMemo->toPlainText(), window.Memo().toPlainText());
@@ -346,8 +349,10 @@ class JobRunTest : public QObject {
     QVERIFY(Slice(fixture.Content(1), 2048, 4096) == Slice(fixture.Content(0), 10240, 4096));
     QVERIFY(AllZero(Slice(fixture.Content(1), 2048 + 4096, 1)));
     QCOMPARE(Lines(window.MemoLines()), QStringList({"Starting..."}));
-    QVERIFY(fixture.desktop.prompts.Requests().back().Text.startsWith(
-        QStringLiteral("All data will be overwritten on Target Disk; Partition: 1;")));
+    const auto& question = fixture.desktop.prompts.Requests().back();
+    QVERIFY(question.Text.startsWith(QStringLiteral("All data will be overwritten on Target Disk; Partition: 1;")));
+    // Enter must never destroy data: the question's default is No.
+    QCOMPARE(question.Default, DialogButton::No);
     fixture.CheckAllAnswered();
   }
 
@@ -491,6 +496,13 @@ class JobRunTest : public QObject {
     const QString log = ReadLog(fixture.OnC("TALVO_Cloning_Log 15.03.2024.txt"));
     QVERIFY2(log.endsWith(kCloseLine + "\r\n"), qPrintable(log));
     QVERIFY(log.contains(QStringLiteral("Creating a log file C:\\TALVO_Cloning_Log 15.03.2024.txt")));
+    // The page says what became of the destination: the run's lines, the closing line last.
+    QVERIFY2(fixture.pageMemo->toPlainText().endsWith(kCloseLine), qPrintable(fixture.pageMemo->toPlainText()));
+    // Shown again for a new run, the window starts with the bar at 0.
+    QVERIFY(window.ProgressBar().Position() > 0);
+    window.show();
+    QCOMPARE(window.ProgressBar().Position(), 0);
+    QVERIFY(window.BytesRemainingLabel().text().isEmpty());
     fixture.CheckAllAnswered();
   }
 
@@ -576,6 +588,71 @@ class JobRunTest : public QObject {
     CloneWindow clone(desktop.session, mainWindow);
     QCOMPARE(create.SpeedLabel().property("TimeLeftText").toString(), QStringLiteral("noch %s"));
     QCOMPARE(clone.SpeedLabel().property("TimeLeftText").toString(), QStringLiteral("noch %s"));
+    RestoreImageWindow restore(desktop.session, mainWindow);
+    QCOMPARE(restore.SpeedLabel().property("TimeLeftText").toString(), QStringLiteral("noch %s"));
+    restore.SetImageFileName(QStringLiteral("C:\\p2.img"));
+    restore.show();
+    QCOMPARE(restore.ImageLabel().text(), QStringLiteral("Image-Datei: C:\\p2.img"));
+  }
+
+  // The restore window names its image, counts the bytes remaining while it
+  // runs, and hands the run's lines to the main window. A run that wrote
+  // leaves no second Start: a window that stays open (a verified run) offers
+  // only the close label, and showing it for the next restore offers Start
+  // and Abort again. A stopped run ends so too.
+  void restoreWindowShowsItsRunAndItsEnd_data() {
+    QTest::addColumn<bool>("verify");
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("verified: stays open") << true << false;
+    QTest::newRow("stopped by Abort") << false << true;
+  }
+  void restoreWindowShowsItsRunAndItsEnd() {
+    QFETCH(bool, verify);
+    QFETCH(bool, abort);
+    JobFixture fixture;
+    CreateImageWindow create(fixture.desktop.session, fixture.mainWindow);
+    fixture.SetUpCreate(create, fixture.PartitionRowOf("Source Disk", 2), QStringLiteral("C:\\p2.img"), false);
+    create.StartClick();
+
+    RestoreImageWindow window(fixture.desktop.session, fixture.mainWindow);
+    QSignalSpy ended(&window, &RestoreImageWindow::runEnded);
+    fixture.SetUpRestore(window, fixture.PartitionRowOf("Target Disk", 1), QStringLiteral("C:\\p2.img"));
+    QCOMPARE(window.ImageLabel().text(), QStringLiteral("Image file: C:\\p2.img"));
+    QVERIFY(window.BytesRemainingLabel().text().isEmpty());
+    window.findChild<QCheckBox*>(QStringLiteral("VerifyCheckBox"))->setChecked(verify);
+    fixture.desktop.prompts.QueueAnswer(DialogButton::Yes);
+    QString remainingWhileRunning;
+    CancelDuringRun during(window, window.ProgressBar(), window.StartLabel(), fixture.mainWindow, [&] {
+      remainingWhileRunning = window.BytesRemainingLabel().text();
+      if (abort) window.AbortClick();
+    });
+    window.StartClick();
+
+    bool isNumber = false;
+    const qint64 remaining = remainingWhileRunning.toLongLong(&isNumber);
+    QVERIFY2(isNumber && remaining > 0 && remaining < 4096 * Sector, qPrintable(remainingWhileRunning));
+    QCOMPARE(window.isVisible(), !abort);
+    QCOMPARE(fixture.mainWindow.isVisible(), abort);
+    QVERIFY(!window.StartLabel().isEnabled());
+    auto& abortLabel = *window.findChild<LabelButton*>(QStringLiteral("RegCancelLabel"));
+    QCOMPARE(abortLabel.text(), QStringLiteral("Cancel"));
+    const auto asked = fixture.desktop.prompts.Requests().size();
+    QTest::mouseClick(&window.StartLabel(), Qt::LeftButton);  // nothing to start
+    QCOMPARE(fixture.desktop.prompts.Requests().size(), asked);
+
+    QCOMPARE(ended.size(), 1);
+    const QStringList runLines = ended.front().at(0).toString().split(QLatin1Char('\n'));
+    QCOMPARE(runLines.front(), QStringLiteral("Starting..."));
+    QCOMPARE(runLines.back(), Lines(window.MemoLines()).back());
+    QCOMPARE(ended.front().at(1).toString(), QStringLiteral("\\\\.\\PhysicalDrive1"));
+
+    window.close();
+    window.show();
+    QVERIFY(window.StartLabel().isEnabled());
+    QCOMPARE(abortLabel.text(), QStringLiteral("&Abort"));
+    QCOMPARE(window.ProgressBar().Position(), 0);
+    QVERIFY(window.BytesRemainingLabel().text().isEmpty());
+    fixture.CheckAllAnswered();
   }
 };
 

@@ -143,10 +143,11 @@ class RecordingPromptService : public UnattendedPromptService {
       : collector_(collector), texts_(texts) {}
 
   DialogButton AskMessage(QWidget* parent, DialogType type, const QString& text,
-                          const std::vector<DialogButton>& buttons) override {
-    MessageDialog dialog(nullptr, texts_, type, text, buttons);
+                          const std::vector<DialogButton>& buttons,
+                          std::optional<DialogButton> defaultButton = std::nullopt) override {
+    MessageDialog dialog(nullptr, texts_, type, text, buttons, defaultButton);
     collector_.AddWindow(collector_.NextDialog(), dialog);
-    return UnattendedPromptService::AskMessage(parent, type, text, buttons);
+    return UnattendedPromptService::AskMessage(parent, type, text, buttons, defaultButton);
   }
   void ShowMessageBox(QWidget* parent, const QString& title, const QString& text,
                       MessageBoxIcon icon) override {
@@ -324,6 +325,7 @@ void ProvokeTroubles(int language, TextCollector& collector, Walk& walk) {
     }
     main.RestorePageNextClick();
     RestoreImageWindow& restore = desktop.windows.RestoreImage();
+    desktop.prompts.AnswerNextQuestion(DialogButton::Yes);  // the overwrite question defaults to No
     restore.StartClick();
     stop(QStringLiteral("destination-too-small"), restore);
     restore.close();

@@ -134,6 +134,33 @@ class MainWindowTest : public QObject {
     QCOMPARE(french.size(), drawn.size());
   }
 
+  // The three captions are drawn in one size in every language: the size
+  // the longest of them needs.
+  void startCaptionsShareOneSize_data() {
+    QTest::addColumn<int>("language");
+    for (int language = 1; language <= 6; ++language) QTest::addRow("language %d", language) << language;
+  }
+  void startCaptionsShareOneSize() {
+    QFETCH(int, language);
+    DesktopFixture fixture(MachineWithLanguage(QString::number(language)));
+    MainWindow window(fixture.session);
+    const struct {
+      const char* name;
+      artwork::StartButton art;
+    } buttons[] = {{"CreateImageButtom", artwork::StartButton::CreateImage},
+                   {"RestoreImageButtom", artwork::StartButton::RestoreImage},
+                   {"CloneImageButtom", artwork::StartButton::CloneDrives}};
+    QStringList captions;
+    for (const auto& button : buttons) captions << window.findChild<SkinnedImageButton*>(button.name)->text();
+    const QFont shared = artwork::StartCaptionFont(captions);
+    for (const auto& button : buttons) {
+      auto* drawn = window.findChild<SkinnedImageButton*>(button.name);
+      const QImage expected =
+          artwork::StartButtonImage(button.art, false, drawn->text(), shared).toImage();
+      QVERIFY2(drawn->NormalImage().toImage() == expected, button.name);
+    }
+  }
+
   void pagesCarryTheirCaptionsAndColours() {
     DesktopFixture fixture;
     MainWindow window(fixture.session);

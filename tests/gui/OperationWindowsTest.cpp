@@ -6,6 +6,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest>
 #include <algorithm>
 #include <memory>
@@ -283,21 +286,23 @@ class OperationWindowsTest : public QObject {
     QVERIFY(Child<QCheckBox>(window, "ShadowCopyCheckBox").isHidden());
   }
 
-  // The clone memo has both scroll bars; the corner between them is drawn
-  // in the memo's own colours, not in the window's blue.
-  void cloneMemoCornerKeepsTheWindowBlueOut() {
+  // The clone memo wraps its lines: a result longer than the memo is wide
+  // (the longer languages make most of them so) is read whole, without a
+  // scroll bar to the side.
+  void cloneMemoWrapsItsLines() {
     Fixture fixture;
     CloneWindow window(fixture.session, fixture.mainWindow);
     window.show();
     auto& memo = Child<QPlainTextEdit>(window, "CloneDrivesMemo");
-    const QImage drawn = memo.grab().toImage();
-    QScrollBar* across = memo.horizontalScrollBar();
-    QScrollBar* down = memo.verticalScrollBar();
-    const QPoint corner(down->mapTo(&memo, down->rect().center()).x(),
-                        across->mapTo(&memo, across->rect().center()).y());
-    QCOMPARE_NE(drawn.pixelColor(corner), window.palette().color(QPalette::Window));
-    QCOMPARE(drawn.pixelColor(corner), memo.palette().color(QPalette::Window));
-    QVERIFY(across->isVisible() && down->isVisible());
+    const QString line = QStringLiteral(
+        "Per vedere il risultato della clonazione \u00E8 necessario riavviare il computer, "
+        "WARNING: bad sectors skipped Source Drive @:3000-3071 (72 sectors)");
+    window.AppendMemoLine(line.toStdString());
+    QApplication::processEvents();
+    QCOMPARE(memo.toPlainText(), line);
+    QVERIFY(memo.document()->lastBlock().layout()->lineCount() > 1);
+    QVERIFY(!memo.horizontalScrollBar()->isVisible());
+    QVERIFY(memo.verticalScrollBar()->isVisible());
   }
 
   // The restore and clone windows' "Verify after writing" box, in each

@@ -119,29 +119,39 @@ class PromptServiceTest : public QObject {
     QCOMPARE(dialog.Button(B::Cancel)->text(), QStringLiteral("Beenden"));
   }
 
+  // A question whose Yes destroys data names No as its default: Return and
+  // Enter answer No, and Yes takes a deliberate choice.
   void executedDialogAnswers_data() {
     QTest::addColumn<Buttons>("buttons");
+    QTest::addColumn<bool>("defaultNo");
     QTest::addColumn<int>("key");
     QTest::addColumn<DialogButton>("answer");
     using B = DialogButton;
-    QTest::newRow("Yes No, Escape") << Buttons{B::Yes, B::No} << int(Qt::Key_Escape) << B::No;
-    QTest::newRow("Yes No, Return") << Buttons{B::Yes, B::No} << int(Qt::Key_Return) << B::Yes;
-    QTest::newRow("OK Cancel, Escape") << Buttons{B::OK, B::Cancel} << int(Qt::Key_Escape) << B::Cancel;
+    QTest::newRow("Yes No, Escape") << Buttons{B::Yes, B::No} << false << int(Qt::Key_Escape) << B::No;
+    QTest::newRow("Yes No, Return") << Buttons{B::Yes, B::No} << false << int(Qt::Key_Return) << B::Yes;
+    QTest::newRow("overwrite: Return") << Buttons{B::Yes, B::No} << true << int(Qt::Key_Return) << B::No;
+    QTest::newRow("overwrite: Enter") << Buttons{B::Yes, B::No} << true << int(Qt::Key_Enter) << B::No;
+    QTest::newRow("overwrite: access key Y") << Buttons{B::Yes, B::No} << true << int(Qt::Key_Y) << B::Yes;
+    QTest::newRow("OK Cancel, Escape") << Buttons{B::OK, B::Cancel} << false << int(Qt::Key_Escape)
+                                       << B::Cancel;
     QTest::newRow("Abort Retry Ignore, Return")
-        << Buttons{B::Abort, B::Retry, B::Ignore} << int(Qt::Key_Return) << B::Retry;
+        << Buttons{B::Abort, B::Retry, B::Ignore} << false << int(Qt::Key_Return) << B::Retry;
     QTest::newRow("Abort Retry Ignore, access key I")
-        << Buttons{B::Abort, B::Retry, B::Ignore} << int(Qt::Key_I) << B::Ignore;
+        << Buttons{B::Abort, B::Retry, B::Ignore} << false << int(Qt::Key_I) << B::Ignore;
   }
 
   void executedDialogAnswers() {
     QFETCH(Buttons, buttons);
+    QFETCH(bool, defaultNo);
     QFETCH(int, key);
     QFETCH(DialogButton, answer);
     const MessageTexts texts = UpdateStrings(MessageCatalogue::Builtin(), 2);
-    MessageDialog dialog(nullptr, texts, DialogType::Confirmation, QStringLiteral("Sure?"), buttons);
+    MessageDialog dialog(nullptr, texts, DialogType::Confirmation, QStringLiteral("Sure?"), buttons,
+                         defaultNo ? std::optional(DialogButton::No) : std::nullopt);
     WhenModalOpens([key](QWidget& modal) {
       // "&Ignore" makes I the access key, pressed with Alt.
-      const Qt::KeyboardModifiers modifiers = key == Qt::Key_I ? Qt::AltModifier : Qt::NoModifier;
+      const Qt::KeyboardModifiers modifiers =
+          key == Qt::Key_I || key == Qt::Key_Y ? Qt::AltModifier : Qt::NoModifier;
       QWidget* target = modal.focusWidget() != nullptr ? modal.focusWidget() : &modal;
       QTest::keyClick(target, Qt::Key(key), modifiers);
     });

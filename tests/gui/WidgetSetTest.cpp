@@ -5,6 +5,8 @@
 #include <QEnterEvent>
 #include <QListWidgetItem>
 #include <QPainter>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QtTest>
 
 #include "desktop/widgets/Artwork.h"
@@ -12,10 +14,12 @@
 #include "desktop/widgets/GradientProgressBar.h"
 #include "desktop/widgets/PanelStatusBar.h"
 #include "desktop/widgets/SkinnedImageButton.h"
+#include "desktop/widgets/WordBreaks.h"
 
 using drivecopy::CheckListView;
 using drivecopy::GradientProgressBar;
 using drivecopy::PanelStatusBar;
+using drivecopy::KeepWordsWhole;
 using drivecopy::SkinnedImageButton;
 namespace artwork = drivecopy::artwork;
 
@@ -53,6 +57,48 @@ class WidgetSetTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // A list caption wraps between words only: every place the line breaker
+  // may break the prepared text lies between two words of the caption, and
+  // laid out in a list cell's width a Japanese word stays on one line.
+  void listCaptionsBreakOnlyBetweenWords_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("Japanese") << QStringLiteral(
+        "[ C: ] WDC WD800JB-00JJC0; \u30D1\u30FC\u30C6\u30A3\u30B7\u30E7\u30F3: 1; "
+        "\u7A2E\u985E: NTFS; \u30B5\u30A4\u30BA: 256.00 MBytes")
+                              << QStringLiteral("\u30D1\u30FC\u30C6\u30A3\u30B7\u30E7\u30F3");
+    QTest::newRow("French") << QStringLiteral("[ D: ] Kingston DataTraveler 2.0 USB Device; Partition : 2; "
+                                              "Type : FAT32; Taille : 254.00 MBytes")
+                            << QStringLiteral("DataTraveler");
+  }
+  void listCaptionsBreakOnlyBetweenWords() {
+    QFETCH(QString, caption);
+    QFETCH(QString, word);
+    const QString prepared = KeepWordsWhole(caption);
+    QCOMPARE(QString(prepared).remove(QChar(0x2060)), caption);
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, prepared);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, caption);
+    for (qsizetype at = lines.toNextBoundary(); at > 0 && at < prepared.size(); at = lines.toNextBoundary()) {
+      const qsizetype inCaption = QStringView(prepared).left(at).count(QChar(0x2060));
+      words.setPosition(at - inCaption);
+      QVERIFY2(words.isAtBoundary(), qPrintable(prepared.left(at)));
+    }
+    for (const int width : {60, 100, 170, 230}) {
+      QTextLayout layout(prepared, QFont(QStringLiteral("DejaVu Sans")));
+      QTextOption option;
+      option.setWrapMode(QTextOption::WordWrap);
+      layout.setTextOption(option);
+      layout.beginLayout();
+      QStringList shown;
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        shown << prepared.mid(line.textStart(), line.textLength()).remove(QChar(0x2060));
+      }
+      layout.endLayout();
+      QVERIFY2(!shown.filter(word).isEmpty(), qPrintable(shown.join(" | ")));
+    }
+  }
+
   void startScreenTileHasTheFourRowColours() {
     const QImage tile = artwork::StartScreenTile();
     QCOMPARE(tile.size(), QSize(4, 4));

@@ -3,6 +3,9 @@
 // character such as the backslash of "A:\" looks the same everywhere.
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -14,6 +17,7 @@
 #include "desktop/operations/CloneWindow.h"
 #include "desktop/operations/CreateImageWindow.h"
 #include "desktop/operations/RestoreImageWindow.h"
+#include "desktop/shared/MessageDialog.h"
 #include "gui/support/DesktopFixture.h"
 
 using namespace drivecopy;
@@ -37,6 +41,17 @@ bool HasBoldFace(const QString& family) {
 
 // The family the toolkit really draws `widget`'s text with.
 QString DrawnFamily(const QWidget& widget) { return QFontInfo(widget.font()).family(); }
+
+// The families whose glyphs draw `text` in `widget`'s font.
+QSet<QString> DrawingFamilies(const QWidget& widget, const QString& text) {
+  QTextLayout layout(text, widget.font());
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  QSet<QString> families;
+  for (const QGlyphRun& run : layout.glyphRuns()) families.insert(run.rawFont().familyName());
+  return families;
+}
 
 void AddLanguages() {
   QTest::addColumn<int>("language");
@@ -93,6 +108,30 @@ class WindowFontsTest : public QObject {
         places.append(widget->objectName() + ": " + DrawnFamily(*widget));
       }
       QVERIFY2(families.size() == 1, qPrintable(pageName + QString(": ") + places.join(", ")));
+    }
+  }
+
+  // The program's dialogs have no table of their own; they draw a text with
+  // the same faces as the windows of the language (in Japanese not the
+  // monospaced face the system would pick for the script).
+  void dialogsDrawWithTheWindowsFaces_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Japanese") << 3 << QStringLiteral("\u3059\u3079\u3066\u306E\u30C7\u30FC\u30BF\u304C A:\\");
+    QTest::newRow("English") << 2 << QStringLiteral("All data will be overwritten on A:\\");
+  }
+  void dialogsDrawWithTheWindowsFaces() {
+    QFETCH(int, language);
+    QFETCH(QString, text);
+    DesktopFixture fixture(MachineWithLanguage(language));
+    DesktopWindows windows(fixture.session);
+    MessageDialog dialog(nullptr, fixture.session.texts, DialogType::Confirmation, text,
+                         {DialogButton::Yes, DialogButton::No});
+    const QSet<QString> inDialog = DrawingFamilies(*dialog.findChild<QLabel*>(QStringLiteral("Message")), text);
+    const QSet<QString> inWindow = DrawingFamilies(*windows.Main().findChild<QLabel*>(QStringLiteral("HDDNextLabel")), text);
+    QCOMPARE(inDialog, inWindow);
+    for (const QString& family : inDialog) {
+      QVERIFY2(!QFontDatabase::isFixedPitch(family), qPrintable(family));
     }
   }
 };

@@ -1,6 +1,7 @@
 #include "desktop/application/DemoTour.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,23 @@ bool StopWhileRunning(const TourStop& stop, const QString& name, QWidget& window
   return ok;
 }
 
+// Runs `start` and calls `abort` from inside the job once its bar has passed
+// a third of the way, as a user pressing Abort.
+void AbortWhileRunning(const GradientProgressBar& bar, const std::function<void()>& start,
+                       const std::function<void()>& abort) {
+  bool aborted = false;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (aborted || bar.Position() < 33) return;
+    aborted = true;
+    abort();
+  });
+  timer.start();
+  start();
+  timer.stop();
+}
+
 bool TourOperations(DesktopWindows& windows, UnattendedPromptService& prompts, const QString& image,
                     const TourStop& stop) {
   MainWindow& main = windows.Main();
@@ -85,6 +103,8 @@ bool TourOperations(DesktopWindows& windows, UnattendedPromptService& prompts, c
   }
   prompts.SetChosenFile(image);
   main.CreatePageNextClick();
+  // Questions that overwrite data default to No; the tour answers Yes.
+  prompts.AnswerNextQuestion(DialogButton::Yes);
   CreateImageWindow& create = windows.CreateImage();
   if (!create.isVisible()) return stop("create-window", create);  // the set-up refused: show why
   if (!stop("create-window", create)) return false;
@@ -109,10 +129,15 @@ bool TourOperations(DesktopWindows& windows, UnattendedPromptService& prompts, c
   RestoreImageWindow& restore = windows.RestoreImage();
   if (!restore.isVisible()) return stop("restore-window", restore);
   if (!stop("restore-window", restore)) return false;
+  // Verified, so that the window stays open after the run and shows its end.
+  if (auto* verify = restore.findChild<QCheckBox*>(QStringLiteral("VerifyCheckBox"))) verify->setChecked(true);
+  prompts.AnswerNextQuestion(DialogButton::Yes);
   if (!StopWhileRunning(stop, "restore-window-running", restore, restore.ProgressBar(),
                         [&] { restore.StartClick(); }))
     return false;
+  if (!stop("restore-window-done", restore)) return false;
   if (restore.isVisible()) restore.close();
+  if (!stop("restore-done", main)) return false;
 
   // Clone the USB stick onto the internal disk.
   main.CloneDrivesClick();
@@ -128,11 +153,19 @@ bool TourOperations(DesktopWindows& windows, UnattendedPromptService& prompts, c
   CloneWindow& clone = windows.Clone();
   if (!clone.isVisible()) return stop("clone-window", clone);
   if (!stop("clone-window", clone)) return false;
+  prompts.AnswerNextQuestion(DialogButton::Yes);
   if (!StopWhileRunning(stop, "clone-window-running", clone, clone.ProgressBar(),
                         [&] { clone.StartClick(); }))
     return false;
-  const bool ok = stop("clone-window-done", clone);
-  clone.close();
+  if (!stop("clone-window-done", clone)) return false;
+
+  // The same clone again, stopped by Abort a third of the way: the window
+  // goes (drawn as it was left), and the page says what became of the disk.
+  prompts.AnswerNextQuestion(DialogButton::Yes);
+  AbortWhileRunning(clone.ProgressBar(), [&] { clone.StartClick(); }, [&] { clone.AbortClick(); });
+  if (!stop("clone-window-stopped", clone)) return false;
+  const bool ok = stop("clone-stopped", main);
+  if (clone.isVisible()) clone.close();
   main.ShowMainPage(0);
   return ok;
 }

@@ -18,9 +18,11 @@ using TourStop = std::function<bool(const QString& name, QWidget& window)>;
 // as a user would on the demo machine: the start screen, the create-image page
 // with its physical and logical drives, the restore page, the three operations
 // (an image of the second partition into a temporary folder, restored onto the
-// USB stick's partition, then the USB stick cloned onto the internal disk; each
-// operation window before Start, while its job runs and after it), and the info
-// window. `stop` is called at each of these places, always in the same order,
+// USB stick's partition with "Verify after writing", then the USB stick cloned
+// onto the internal disk; each operation window before Start, while its job
+// runs and after it, and the page it hands its run to), a second clone stopped
+// by Abort (the clone window as it was left, and the page), and the info
+// window. The questions that overwrite data are answered Yes. `stop` is called at each of these places, always in the same order,
 // so two tours in different languages meet the same places. `prompts` must be
 // the session's prompt service: it answers the runs' questions and file
 // choosers. Returns false when a stop ended the tour or a temporary file could

@@ -1,5 +1,6 @@
 #include "desktop/application/DesktopWindows.h"
 
+#include <QGuiApplication>
 #include <QString>
 #include <QTimer>
 
@@ -19,6 +20,13 @@ DesktopWindows::DesktopWindows(DesktopSession& session)
       clone_(std::make_unique<CloneWindow>(session, *main_)),
       info_(std::make_unique<InfoWindow>(session, *main_)) {
   main_->AttachWindows(restoreImage_.get(), createImage_.get(), clone_.get(), info_.get());
+  // Left to itself the toolkit ends the program when its last visible window
+  // closes, which is an operation window closed by Abort while its job still
+  // runs and the main window is away: the job's last question and the main
+  // window would never come. The program ends when the main window is closed,
+  // and only then.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  QObject::connect(main_.get(), &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void DesktopWindows::ShowAtStart(bool withoutRights) {

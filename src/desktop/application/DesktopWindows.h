@@ -14,7 +14,8 @@ class MainWindow;
 // The five windows of the program, created in their fixed order (the main
 // window first, because its creation loads the message texts the others
 // read) and destroyed in the reverse order. Only the main window is ever
-// shown at start; the others are created hidden.
+// shown at start; the others are created hidden. Closing the main window ends
+// the program's event loop; closing any other window never does.
 class DesktopWindows {
  public:
   explicit DesktopWindows(DesktopSession& session);

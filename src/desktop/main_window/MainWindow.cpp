@@ -1,6 +1,7 @@
 #include "desktop/main_window/MainWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,8 +152,27 @@ void MainWindow::AttachWindows(RestoreImageWindow* restoreWindow, CreateImageWin
   if (createWindow != nullptr) {
     connect(createWindow, &CreateImageWindow::runEnded, createPageMemo_, &QPlainTextEdit::setPlainText);
   }
+  // After a run that wrote, the page says what became of the destination and
+  // lists the drives anew: their partitions may have changed (a restored or
+  // cloned whole drive brings its partition table along). The drive written
+  // is selected, with its partitions listed.
+  if (restoreWindow != nullptr) {
+    connect(restoreWindow, &RestoreImageWindow::runEnded, this,
+            [this](const QString& runLines, const QString& devicePath) {
+              restorePageMemo_->appendPlainText(runLines);
+              if (chosenImagePath_.isEmpty()) return;
+              lists_->ShowPhysicalDrives(*listControls_.RestoreDrives, *listControls_.RestorePartitions,
+                                         devicePath.toStdString());
+            });
+  }
   if (cloneWindow != nullptr) {
-    connect(cloneWindow, &CloneWindow::copyLetGo, createPageMemo_, &QPlainTextEdit::appendPlainText);
+    connect(cloneWindow, &CloneWindow::runEnded, this,
+            [this](const QString& pageLines, const QString& destinationPath) {
+              createPageMemo_->appendPlainText(pageLines);
+              if (session_.jobKind != JobKind::CloneDrives) return;
+              lists_->ShowPhysicalDrives(*listControls_.CreateDrives, *listControls_.CreatePartitions,
+                                         destinationPath.toStdString());
+            });
   }
 }
 
@@ -176,6 +196,14 @@ void MainWindow::BuildControls() {
 
   openImageDialog_ = new FileDialogSettings("OpenImageDialog", QString(),
                                             "Image files (*.img)|*.img| All Files (*.*)|*.*", "img", this);
+}
+
+QStringList MainWindow::StartCaptions() const {
+  QStringList captions;
+  for (const SkinnedImageButton* button : {createImageButton_, restoreImageButton_, cloneDrivesButton_}) {
+    if (button != nullptr) captions << button->text();
+  }
+  return captions;
 }
 
 QWidget* MainWindow::BuildStartScreen() {
@@ -202,8 +230,12 @@ QWidget* MainWindow::BuildStartScreen() {
   int top = StartButtonTop;
   for (const ButtonDesign& design : designs) {
     const artwork::StartButton art = design.art;
+    // The three captions share one size: the one the longest caption of the
+    // language needs (all three change together with the language).
     auto* button = new SkinnedImageButton(
-        [art](const QString& caption, bool hover) { return artwork::StartButtonImage(art, hover, caption); },
+        [this, art](const QString& caption, bool hover) {
+          return artwork::StartButtonImage(art, hover, caption, artwork::StartCaptionFont(StartCaptions()));
+        },
         QString::fromLatin1(design.caption), screen);
     button->setObjectName(design.name);
     button->setGeometry(StartButtonLeft, top, 209, 59);
@@ -218,6 +250,9 @@ QWidget* MainWindow::BuildStartScreen() {
     });
     connect(button, &SkinnedImageButton::clicked, this, design.click);
   }
+  // Drawn before all three existed; their shared caption size needs all three.
+  for (SkinnedImageButton* button : {createImageButton_, restoreImageButton_, cloneDrivesButton_})
+    button->RedrawImages();
   return screen;
 }
 
@@ -433,7 +468,18 @@ void MainWindow::UpdateStrings() {
   // What the lower layers write (image faults, file errors, row captions)
   // follows the windows' language.
   UseDetailLanguage(session_.dispatcher.ActiveLanguage());
+  // The dialogs (questions, message boxes, file choosers) have no table of
+  // their own: they take the windows' font families for the language, so
+  // that Japanese is not left to whatever face the system picks for the
+  // script (often a monospaced one).
+  QFont dialogFont = QApplication::font();
+  dialogFont.setFamilies(font().families());
+  QApplication::setFont(dialogFont);
   ++updateStringsRuns_;
+  // A new language may leave one start caption as it was while the others,
+  // and so their shared size, change.
+  for (SkinnedImageButton* button : {createImageButton_, restoreImageButton_, cloneDrivesButton_})
+    button->RedrawImages();
   statusBar_->SetPanelText(0, Q(session_.texts.strScopyright));
 }
 
@@ -454,6 +500,11 @@ void MainWindow::FirstShow() {
   resize(width() - 1, height());
   CentreStartButtons();
   session_.platform.EnsureSettingsStore();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted()) emit closed();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -43,9 +43,9 @@ class MainWindow : public QWidget {
   ~MainWindow() override;
 
   // The other windows, created after this one; the main window shows them,
-  // clears the clone window's selection and keeps in its create page's memo
-  // what the create and clone windows hand it after a run. Call once, before
-  // the window is shown.
+  // clears the clone window's selection, keeps in its pages' memos what the
+  // operation windows hand it after a run, and lists the drives anew after a
+  // restore or a clone. Call once, before the window is shown.
   void AttachWindows(RestoreImageWindow* restoreWindow, CreateImageWindow* createWindow,
                      CloneWindow* cloneWindow, InfoWindow* infoWindow);
 
@@ -85,7 +85,13 @@ class MainWindow : public QWidget {
   // with the image's size in its memo and the destinations listed.
   void OpenImageForRestore(const QString& imagePath);
 
+ signals:
+  // The user closed the main window: the program ends (and only then; an
+  // operation window that closes while the main window is away never ends it).
+  void closed();
+
  protected:
+  void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -93,6 +99,8 @@ class MainWindow : public QWidget {
  private:
   void BuildControls();
   QWidget* BuildStartScreen();
+  // The start buttons' captions as they read now.
+  QStringList StartCaptions() const;
   QWidget* BuildCreateImagePage();
   QWidget* BuildRestoreImagePage();
   void WireLists();

@@ -192,7 +192,8 @@ std::optional<std::string> MainWindowLists::FindDriveLetter(const DriveRecord& r
   return driveLists_.FindDriveLetter(record, entryIndex, diskGeometryBytes);
 }
 
-void MainWindowLists::ShowPhysicalDrives(CheckListView& drives, CheckListView& partitions) {
+void MainWindowLists::ShowPhysicalDrives(CheckListView& drives, CheckListView& partitions,
+                                         const std::string& selectDevicePath) {
   const FillGuard guard(filling_);
   if (!guard.Owns()) return;
   drives.clear();
@@ -201,13 +202,21 @@ void MainWindowLists::ShowPhysicalDrives(CheckListView& drives, CheckListView& p
   partitions.clear();
   AppendPhysicalRows(drives);
   if (drives.count() == 0) return;
-  drives.setCurrentRow(0);
+  int selected = 0;
+  for (int row = 0; row < drives.count() && !selectDevicePath.empty(); ++row) {
+    const std::optional<DriveRow> drive = RowOf(*drives.item(row));
+    if (drive && drive->Record.DevicePath == selectDevicePath) {
+      selected = row;
+      break;
+    }
+  }
+  drives.setCurrentRow(selected);
   pump_();
   drives.setEnabled(false);
   AppendPartitionRows(drives, partitions);
   drives.setEnabled(true);
   drives.setFocus();
-  drives.setCurrentRow(0);
+  drives.setCurrentRow(selected);
 }
 
 void MainWindowLists::RebuildPartitions(CheckListView& drives, CheckListView& partitions) {

@@ -86,8 +86,11 @@ class MainWindowLists : public QObject {
 
   // What the set-ups do on entering a page: both lists emptied, the drives
   // listed, the first drive selected with its partitions listed, and the
-  // drive list given the focus.
-  void ShowPhysicalDrives(CheckListView& drives, CheckListView& partitions);
+  // drive list given the focus. With `selectDevicePath` (after a run wrote to
+  // that drive or one of its partitions) that drive's row is selected and its
+  // partitions listed instead, when it is listed.
+  void ShowPhysicalDrives(CheckListView& drives, CheckListView& partitions,
+                          const std::string& selectDevicePath = {});
 
   // The tool buttons as a set-up leaves them: Physical Drives pressed; the
   // create page offers Logical Drives for an image, not for a clone; the

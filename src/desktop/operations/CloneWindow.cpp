@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QStringList>
+#include <algorithm>
 
 #include "desktop/operations/OperationWindowParts.h"
 #include "desktop/operations/WindowJobObserver.h"
@@ -78,7 +80,9 @@ void CloneWindow::BuildControls() {
   progressBar_->setObjectName(QStringLiteral("ProgressBar"));
   progressBar_->setGeometry(25, 240, 376, 260 - 240);
 
-  memo_ = MakeOperationMemoView(page, QStringLiteral("CloneDrivesMemo"), false);
+  // Wrapped: a line cut at the memo's edge hides a run's result (the longer
+  // languages cut most), and a scroll bar to the side is easily missed.
+  memo_ = MakeOperationMemoView(page, QStringLiteral("CloneDrivesMemo"), true);
   memo_->setGeometry(25, 267, 376, 129);
 
   // This window's labels only change the cursor under the mouse.
@@ -142,6 +146,8 @@ void CloneWindow::BeginRun() {
   speedLabel_->clear();
   progressBar_->SetMaximum(100);
   progressBar_->SetPosition(0);
+  linesBeforeRun_ = memoLines_.Lines().size();
+  destinationOfRun_ = Q(selection_.Destination().DevicePath);
 }
 
 JobWindowControls CloneWindow::JobControls() {
@@ -168,10 +174,14 @@ bool CloneWindow::EndRun(const JobOutcome& outcome, const WindowJobObserver& obs
     progressBar_->SetPosition(progressBar_->Maximum());
     bytesRemainingValue_->setText(QStringLiteral("0"));
   }
-  // The time the copy was let go, once it went past the checks (a declined
-  // or refused run started nothing).
+  // The time the copy was let go and what became of it, once it went past
+  // the checks (a declined or refused run started nothing).
   if (outcome.Status != JobStatus::NotStarted && observer.ConfirmedAt()) {
-    emit copyLetGo(LongTimeText(*observer.ConfirmedAt()));
+    QStringList pageLines{LongTimeText(*observer.ConfirmedAt())};
+    const auto& lines = memoLines_.Lines();
+    for (std::size_t line = std::min(linesBeforeRun_, lines.size()); line < lines.size(); ++line)
+      pageLines << Q(lines[line]);
+    emit runEnded(pageLines.join(QLatin1Char('\n')), destinationOfRun_);
   }
   return false;
 }
@@ -202,6 +212,9 @@ void CloneWindow::PrepareOwnControls() {
   verifyBox_->setChecked(false);
   bytesRemainingValue_->clear();
   speedLabel_->clear();
+  // A stopped run left the bar where it stopped; the next run starts at 0.
+  progressBar_->SetMaximum(100);
+  progressBar_->SetPosition(0);
   // Ticking or clearing the box runs its handler, as a click would.
   shadowCopyBox_->setChecked(ShadowCopyServiceRunning());
 }

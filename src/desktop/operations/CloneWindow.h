@@ -27,7 +27,13 @@ class GradientProgressBar;
 // still runs. With "Verify after writing" ticked (the box is cleared whenever
 // the window is shown) a finished copy is read back and compared with the
 // source on the same progress bar, before the log is saved. The window stays
-// open afterwards with Start enabled.
+// open afterwards with Start enabled. The memo wraps its lines, so that a
+// run's result is read whole in every language.
+//
+// Every run that went past its question hands the main window the clock time
+// it was let go and the lines it added to the memo, its outcome last
+// (runEnded), also when the window was closed during the run: the main
+// window's page then says what became of the destination.
 class CloneWindow : public OperationWindow {
   Q_OBJECT
  public:
@@ -59,9 +65,10 @@ class CloneWindow : public OperationWindow {
   void AbortClick() override;
 
  signals:
-  // The clock time (the system's long time format) at which the user let a
-  // run go, once it went past its checks; the main window's page notes it.
-  void copyLetGo(const QString& clockTime);
+  // A run that went past its checks ended: the clock time (the system's long
+  // time format) at which the user let it go, then the lines the run added to
+  // the memo, one per line; and the destination's device path.
+  void runEnded(const QString& pageLines, const QString& destinationPath);
 
  protected:
   void PrepareOwnControls() override;
@@ -84,7 +91,10 @@ class CloneWindow : public OperationWindow {
   QString MainWindowCaption() const;
 
   CloneSelection selection_;
-  QString ownCaption_;  // the translated caption, shown again after a minimised run
+  QString ownCaption_;
+  std::size_t linesBeforeRun_ = 0;
+  // Abort forgets the selection while the run still ends.
+  QString destinationOfRun_;  // the translated caption, shown again after a minimised run
 
   QLabel* sourceCaption_ = nullptr;
   QLabel* sourceLabel_ = nullptr;

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QStringList>
+#include <algorithm>
 
 #include "desktop/operations/OperationWindowParts.h"
 #include "desktop/operations/WindowJobObserver.h"
@@ -23,8 +25,27 @@ RestoreImageWindow::RestoreImageWindow(DesktopSession& session, QWidget& mainWin
   setWindowTitle(Q(texts.strSRestoreImageTitle));
   destinationCaption_->setText(Q(texts.strSDestDrive));
   bytesRemainingCaption_->setText(Q(texts.strSRemainingBytesLabel));
+  AlignValueColumn({{bytesRemainingCaption_, bytesRemainingValue_}}, 132);
   startLabel_->setText(Q(texts.strSStart));
   abortLabel_->setText(Q(texts.strSAbort));
+}
+
+void RestoreImageWindow::ShowImageName() {
+  QString text = imageLabel_->property("ImageText").toString();
+  if (!text.contains(QStringLiteral("%s"))) text = QStringLiteral("%s");
+  text.replace(QStringLiteral("%s"), imageFileName_);
+  // A long path keeps its beginning and its file name.
+  imageLabel_->setText(imageLabel_->fontMetrics().elidedText(text, Qt::ElideMiddle, imageLabel_->width()));
+  imageLabel_->setToolTip(imageFileName_);
+}
+
+void RestoreImageWindow::ShowRunEnded(bool ended) {
+  const MessageTexts& texts = session_.texts;
+  startLabel_->setEnabled(!ended);
+  // The catalogue's close text, as the dialogs' Cancel button reads
+  // ("Beenden" in German): nothing is left to abort.
+  abortLabel_->setText(Q(ended ? texts.strStrMsgDlgCancel : texts.strSAbort));
+  FitCommandLabels(*startLabel_, *abortLabel_);
 }
 
 void RestoreImageWindow::BuildControls() {
@@ -43,7 +64,14 @@ void RestoreImageWindow::BuildControls() {
       MakeCheckBox(page, "VerifyCheckBox", QStringLiteral("Verify after writing"), QRect(25, 76, 376, 17));
   bytesRemainingCaption_ = new QLabel(QStringLiteral("Bytes Remaining:"), &page);
   bytesRemainingCaption_->setObjectName(QStringLiteral("TntLabel1"));
-  bytesRemainingCaption_->setGeometry(25, 100, 376, 16);
+  bytesRemainingCaption_->setGeometry(25, 100, 105, 16);
+  // The count shares its row with the speed, which ends at the memo's right
+  // edge, as in the create and clone windows.
+  bytesRemainingValue_ = MakeLabel(page, "BytesRemainingLabel2", QString(), QRect(132, 100, 112, 16));
+  speedLabel_ =
+      MakeLabel(page, "SpeedLabel", QString(), QRect(246, 100, 155, 16), Qt::AlignRight | Qt::AlignVCenter);
+  // The wording of the time left in the design language (English); the table translates it.
+  speedLabel_->setProperty("TimeLeftText", QStringLiteral("%s left"));
 
   progressBar_ = new GradientProgressBar(GradientProgressBar::ColourScheme::Sky, &page);
   progressBar_->setObjectName(QStringLiteral("ProgressBar"));
@@ -51,6 +79,11 @@ void RestoreImageWindow::BuildControls() {
 
   memo_ = MakeOperationMemoView(page, QStringLiteral("CreateImageMemo"), true);
   memo_->setGeometry(25, 156, 376, 165);
+
+  // Under the memo, above Start and Abort: which image is written.
+  imageLabel_ = MakeLabel(page, "ImageFileLabel", QString(), QRect(25, 324, 376, 16));
+  // The wording in the design language (English); the table translates it.
+  imageLabel_->setProperty("ImageText", QStringLiteral("Image file: %s"));
 
   BuildCommandLabels(page, 231, 344, QStringLiteral("&Abort"), CommandHover::ColourAndHand);
 }
@@ -79,7 +112,10 @@ RestoreImageParameters RestoreImageWindow::JobParameters() const {
 void RestoreImageWindow::BeginRun() {
   startLabel_->setEnabled(false);
   verifyBox_->setEnabled(false);
+  bytesRemainingValue_->clear();
+  speedLabel_->clear();
   progressBar_->SetMaximum(100);
+  linesBeforeRun_ = memoLines_.Lines().size();
 }
 
 JobWindowControls RestoreImageWindow::JobControls() {
@@ -87,6 +123,8 @@ JobWindowControls RestoreImageWindow::JobControls() {
   controls.Window = this;
   controls.Memo = memo_;
   controls.MainBar = progressBar_;
+  controls.BytesRemaining = bytesRemainingValue_;
+  controls.Speed = speedLabel_;
   return controls;
 }
 
@@ -95,8 +133,27 @@ JobOutcome RestoreImageWindow::RunJob(WindowJobObserver& observer) {
 }
 
 bool RestoreImageWindow::EndRun(const JobOutcome& outcome, const WindowJobObserver&) {
-  startLabel_->setEnabled(true);
+  speedLabel_->clear();
   verifyBox_->setEnabled(true);
+  const bool finished =
+      outcome.Status == JobStatus::Finished || outcome.Status == JobStatus::FinishedWithProblems;
+  if (finished && outcome.Verification == VerifyResult::NotRun) {
+    // The job reports no progress after its last block; it got to its end.
+    progressBar_->SetPosition(progressBar_->Maximum());
+    bytesRemainingValue_->setText(QStringLiteral("0"));
+  }
+  // A run that wrote to the destination has ended; one refused, or failed
+  // before its first block, may be started again.
+  const bool wrote = finished || outcome.Status == JobStatus::Stopped ||
+                     (outcome.Status == JobStatus::Failed && outcome.SectorsDone > 0);
+  ShowRunEnded(wrote);
+  if (outcome.Status != JobStatus::NotStarted) {
+    QStringList runLines;
+    const auto& lines = memoLines_.Lines();
+    for (std::size_t line = std::min(linesBeforeRun_, lines.size()); line < lines.size(); ++line)
+      runLines << Q(lines[line]);
+    emit runEnded(runLines.join(QLatin1Char('\n')), Q(devicePath_));
+  }
   // The verification's lines are its only account; they stay in view.
   if (outcome.Verification != VerifyResult::NotRun) return false;
   switch (outcome.Status) {
@@ -104,8 +161,6 @@ bool RestoreImageWindow::EndRun(const JobOutcome& outcome, const WindowJobObserv
     case JobStatus::Stopped:
       return true;
     case JobStatus::FinishedWithProblems:
-      // The job reports no progress after its last block; it got to its end.
-      progressBar_->SetPosition(progressBar_->Maximum());
       // The lines naming the sectors that could not be written are the only
       // account of them; the window stays until the user has seen them.
       return false;
@@ -117,10 +172,14 @@ bool RestoreImageWindow::EndRun(const JobOutcome& outcome, const WindowJobObserv
 }
 
 void RestoreImageWindow::PrepareOwnControls() {
+  ShowRunEnded(false);
   verifyBox_->setChecked(false);
   verifyBox_->setEnabled(true);
+  bytesRemainingValue_->clear();
+  speedLabel_->clear();
   progressBar_->SetMaximum(100);
   progressBar_->SetPosition(0);
+  ShowImageName();
 }
 
 }  // namespace drivecopy

@@ -20,13 +20,23 @@ class GradientProgressBar;
 // window is hidden and disabled; closing it brings the main window back.
 // Its memo is never cleared, so lines of earlier runs stay.
 //
+// It names the image being restored and shows, while a run goes on, the bytes
+// remaining, the speed and the time left, as the create and clone windows do.
+//
 // Start runs the restore job (it asks the overwrite question first). A
 // finished or stopped run closes the window; a run that left unwritable
-// sectors keeps it open so that their memo lines stay in view; a run that
-// failed or was refused keeps it open and usable. With "Verify after writing"
-// ticked (the box is cleared whenever the window is shown) a finished run is
-// read back and compared with the image on the same progress bar, and the
-// window stays open so that the verification's result stays in view.
+// sectors keeps it open so that their memo lines stay in view; a run that was
+// refused, or failed before writing, keeps it open and usable. With "Verify
+// after writing" ticked (the box is cleared whenever the window is shown) a
+// finished run is read back and compared with the image on the same progress
+// bar, and the window stays open so that the verification's result stays in
+// view. A window left open after a run that wrote offers no second Start
+// (the destination has been written: the next restore starts from the main
+// window), and its Abort label reads as a close label then.
+//
+// Every run that went past its question hands its memo lines to the main
+// window (runEnded), which keeps them on the restore page and lists the drives
+// anew, since the destination's content has changed.
 class RestoreImageWindow : public OperationWindow {
   Q_OBJECT
  public:
@@ -50,6 +60,16 @@ class RestoreImageWindow : public OperationWindow {
 
   // --- what a running job uses ---
   GradientProgressBar& ProgressBar() { return *progressBar_; }
+  QLabel& BytesRemainingLabel() { return *bytesRemainingValue_; }
+  // Speed and time left of a running job, beside the bytes remaining; empty when idle.
+  QLabel& SpeedLabel() { return *speedLabel_; }
+  // The image being restored ("Image file: <path>", elided in the middle when long).
+  QLabel& ImageLabel() { return *imageLabel_; }
+
+ signals:
+  // The lines a run that went past its question added to the memo (its
+  // outcome last), and the device path it wrote to.
+  void runEnded(const QString& runLines, const QString& devicePath);
 
  protected:
   void PrepareOwnControls() override;
@@ -61,6 +81,9 @@ class RestoreImageWindow : public OperationWindow {
 
  private:
   void BuildControls();
+  void ShowImageName();
+  // After a run that wrote: Start stays off and Abort reads as a close label.
+  void ShowRunEnded(bool ended);
 
   std::string devicePath_;
   std::int64_t firstSector_ = 0;
@@ -71,7 +94,11 @@ class RestoreImageWindow : public OperationWindow {
   QLabel* destinationLabel_ = nullptr;
   QCheckBox* verifyBox_ = nullptr;
   QLabel* bytesRemainingCaption_ = nullptr;
+  QLabel* bytesRemainingValue_ = nullptr;
+  QLabel* speedLabel_ = nullptr;
+  QLabel* imageLabel_ = nullptr;
   GradientProgressBar* progressBar_ = nullptr;
+  std::size_t linesBeforeRun_ = 0;
 };
 
 }  // namespace drivecopy

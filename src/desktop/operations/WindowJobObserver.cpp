@@ -46,9 +46,15 @@ void WindowJobObserver::Progress(const JobProgress& progress) {
   }
 }
 
-bool WindowJobObserver::Confirm(JobQuestion, const std::string& text) {
-  const DialogButton answer = session_.prompts.AskMessage(controls_.Window, DialogType::Confirmation, Q(text),
-                                                          {DialogButton::Yes, DialogButton::No});
+bool WindowJobObserver::Confirm(JobQuestion question, const std::string& text) {
+  // A Yes that overwrites a destination or an image destroys data: Enter
+  // must not give it. The question after a stop keeps its default Yes.
+  const bool destroysData =
+      question == JobQuestion::OverwriteDestination || question == JobQuestion::OverwriteImageFile;
+  const DialogButton answer =
+      session_.prompts.AskMessage(controls_.Window, DialogType::Confirmation, Q(text),
+                                  {DialogButton::Yes, DialogButton::No},
+                                  destroysData ? std::optional(DialogButton::No) : std::nullopt);
   if (answer != DialogButton::Yes) return false;
   confirmedAt_ = QTime::currentTime();
   return true;

@@ -87,9 +87,10 @@ QString MessageDialog::CaptionFor(const MessageTexts& texts, DialogButton button
 }
 
 MessageDialog::MessageDialog(QWidget* parent, const MessageTexts& texts, DialogType type, const QString& text,
-                             const std::vector<DialogButton>& buttons)
+                             const std::vector<DialogButton>& buttons,
+                             std::optional<DialogButton> defaultButton)
     : QDialog(parent),
-      defaultButton_(DefaultButtonOf(buttons)),
+      defaultButton_(DefaultButtonOf(buttons, defaultButton)),
       escapeButton_(EscapeButtonOf(buttons)),
       answer_(escapeButton_) {
   setObjectName(QStringLiteral("MessageDialog"));

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "desktop/shared/PromptService.h"
@@ -16,13 +17,15 @@ namespace drivecopy {
 // ("&" marks the access key). The buttons stand in their fixed order (Yes, No,
 // OK, Cancel, Abort, Retry, Ignore, All, No to all, Yes to all, Help) whatever
 // order they are asked in; a dialog asked for no button shows OK. The default
-// button and the Escape answer follow DefaultButtonOf / EscapeButtonOf.
+// button is `defaultButton` when offered, else DefaultButtonOf; the Escape
+// answer follows EscapeButtonOf.
 class MessageDialog : public QDialog {
   Q_OBJECT
  public:
   // Builds the dialog without showing it.
   MessageDialog(QWidget* parent, const MessageTexts& texts, DialogType type, const QString& text,
-                const std::vector<DialogButton>& buttons);
+                const std::vector<DialogButton>& buttons,
+                std::optional<DialogButton> defaultButton = std::nullopt);
 
   // Shows the dialog modally; the button pressed, or the Escape button when
   // the dialog is closed otherwise (Escape key, title-bar close button).

@@ -33,6 +33,11 @@ DialogButton DefaultButtonOf(const std::vector<DialogButton>& buttons) {
   return FirstOffered(buttons, {DialogButton::OK, DialogButton::Yes, DialogButton::Retry});
 }
 
+DialogButton DefaultButtonOf(const std::vector<DialogButton>& buttons, std::optional<DialogButton> wanted) {
+  if (wanted && Offers(buttons, *wanted)) return *wanted;
+  return DefaultButtonOf(buttons);
+}
+
 DialogButton EscapeButtonOf(const std::vector<DialogButton>& buttons) {
   return FirstOffered(buttons, {DialogButton::Cancel, DialogButton::No, DialogButton::OK});
 }

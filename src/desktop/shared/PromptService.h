@@ -32,9 +32,13 @@ class PromptService {
   virtual ~PromptService() = default;
 
   // A message dialog of `type` with `buttons`; the answer is the button
-  // pressed, or the Escape button when the dialog is closed otherwise.
+  // pressed, or the Escape button when the dialog is closed otherwise. The
+  // default button (the one Enter presses) is `defaultButton` when given and
+  // offered, else DefaultButtonOf(buttons): a question whose Yes destroys
+  // data names No here, so that Enter never destroys anything.
   virtual DialogButton AskMessage(QWidget* parent, DialogType type, const QString& text,
-                                  const std::vector<DialogButton>& buttons) = 0;
+                                  const std::vector<DialogButton>& buttons,
+                                  std::optional<DialogButton> defaultButton = std::nullopt) = 0;
 
   // A plain message box with one OK button (errors the user must act on, the
   // system's own error texts).
@@ -50,6 +54,8 @@ class PromptService {
 // OK when present, else Yes, else Retry (else the first); Escape Cancel, else
 // No, else OK (else the first).
 DialogButton DefaultButtonOf(const std::vector<DialogButton>& buttons);
+// `wanted` when the dialog offers it, else DefaultButtonOf(buttons).
+DialogButton DefaultButtonOf(const std::vector<DialogButton>& buttons, std::optional<DialogButton> wanted);
 DialogButton EscapeButtonOf(const std::vector<DialogButton>& buttons);
 
 // Splits a filter of the form "Text|patterns|Text|patterns" into Qt's

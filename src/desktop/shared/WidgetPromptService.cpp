@@ -70,8 +70,9 @@ std::optional<QString> RunFileChooser(QWidget* parent, const FileChoice& choice,
 }  // namespace
 
 DialogButton WidgetPromptService::AskMessage(QWidget* parent, DialogType type, const QString& text,
-                                             const std::vector<DialogButton>& buttons) {
-  MessageDialog dialog(ShownParent(parent), texts_, type, text, buttons);
+                                             const std::vector<DialogButton>& buttons,
+                                             std::optional<DialogButton> defaultButton) {
+  MessageDialog dialog(ShownParent(parent), texts_, type, text, buttons, defaultButton);
   return dialog.Exec();
 }
 

@@ -13,7 +13,8 @@ class WidgetPromptService : public PromptService {
   explicit WidgetPromptService(const MessageTexts& texts) : texts_(texts) {}
 
   DialogButton AskMessage(QWidget* parent, DialogType type, const QString& text,
-                          const std::vector<DialogButton>& buttons) override;
+                          const std::vector<DialogButton>& buttons,
+                          std::optional<DialogButton> defaultButton = std::nullopt) override;
   void ShowMessageBox(QWidget* parent, const QString& title, const QString& text,
                       MessageBoxIcon icon) override;
   // Overwriting is not confirmed here: the callers ask themselves before

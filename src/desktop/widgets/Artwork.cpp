@@ -1,5 +1,7 @@
 #include "desktop/widgets/Artwork.h"
 
+#include <algorithm>
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -357,6 +359,9 @@ QPixmap RenderDriveIcon(DriveIconKind kind, int size) {
   return QPixmap::fromImage(image);
 }
 
+// Where a start button's caption stands: right of the icon.
+QRectF StartCaptionBox() { return QRectF(64, 0, 209 - 64 - 8, 59 - 1); }
+
 }  // namespace
 
 QImage StartScreenTile() {
@@ -368,7 +373,23 @@ QImage StartScreenTile() {
   return tile;
 }
 
-QPixmap StartButtonImage(StartButton button, bool hover, const QString& givenCaption) {
+QFont StartCaptionFont(const QStringList& captions) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setBold(true);
+  font.setPixelSize(16);
+  const qreal room = StartCaptionBox().width();
+  auto widest = [&captions](const QFont& candidate) {
+    qreal width = 0;
+    for (const QString& caption : captions)
+      width = std::max(width, QFontMetricsF(candidate).horizontalAdvance(caption));
+    return width;
+  };
+  while (widest(font) > room && font.pixelSize() > 9) font.setPixelSize(font.pixelSize() - 1);
+  return font;
+}
+
+QPixmap StartButtonImage(StartButton button, bool hover, const QString& givenCaption,
+                         const std::optional<QFont>& captionFont) {
   const QSize size(209, 59);
   const Tint tint = hover ? HoverTint() : NormalTint();
   QImage image = TransparentImage(size);
@@ -393,14 +414,9 @@ QPixmap StartButtonImage(StartButton button, bool hover, const QString& givenCap
   DrawStartIcon(painter, button, tint);
   painter.restore();
 
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setBold(true);
-  font.setPixelSize(16);
   const QString caption = givenCaption.isEmpty() ? StartCaption(button) : givenCaption;
-  const QRectF textBox(64, 0, size.width() - 64 - 8, size.height() - 1);
-  while (QFontMetricsF(font).horizontalAdvance(caption) > textBox.width() && font.pixelSize() > 9)
-    font.setPixelSize(font.pixelSize() - 1);
-  painter.setFont(font);
+  const QRectF textBox = StartCaptionBox();
+  painter.setFont(captionFont ? *captionFont : StartCaptionFont({caption}));
   painter.setPen(tint.caption);
   painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, caption);
   painter.end();

@@ -3,12 +3,14 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
+#include "desktop/widgets/WordBreaks.h"
+
 namespace drivecopy {
 
 namespace {
 
-// Draws rows as the standard delegate does but never changes a check state
-// itself: ticking is the owner's decision (its click handler applies the
+// Draws rows as the standard delegate does, with captions that wrap between
+// words only, but never changes a check state itself: ticking is the owner's decision (its click handler applies the
 // list's rules). It also lends its option set-up to the hit test, so the
 // check box is looked for exactly where it is painted.
 class OwnerCheckedDelegate : public QStyledItemDelegate {
@@ -20,6 +22,12 @@ class OwnerCheckedDelegate : public QStyledItemDelegate {
   }
 
  protected:
+  // Captions wrap between words only (never inside a Japanese word).
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = KeepWordsWhole(option->text);
+  }
+
   bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) override {
     return false;
   }

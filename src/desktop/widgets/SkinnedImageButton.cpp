@@ -23,11 +23,22 @@ SkinnedImageButton::SkinnedImageButton(ImagePainter imagePainter, const QString&
   resize(sizeHint());
 }
 
+void SkinnedImageButton::RedrawImages() {
+  imagesStale_ = true;
+  update();
+}
+
 void SkinnedImageButton::DrawImagesForText() {
-  if (!imagePainter_ || text() == drawnText_) return;
+  if (!imagePainter_ || (text() == drawnText_ && !imagesStale_)) return;
+  imagesStale_ = false;
   drawnText_ = text();
   normalImage_ = imagePainter_(drawnText_, false);
   hoverImage_ = imagePainter_(drawnText_, true);
+}
+
+const QPixmap& SkinnedImageButton::NormalImage() {
+  DrawImagesForText();
+  return normalImage_;
 }
 
 void SkinnedImageButton::ShowHoverImage(bool hover) {

@@ -21,9 +21,15 @@ class SkinnedImageButton : public QAbstractButton {
   // text has changed (a translation sets it) before the button is painted.
   SkinnedImageButton(ImagePainter imagePainter, const QString& text, QWidget* parent = nullptr);
 
+  // The images are drawn again before the next paint, also when the text has
+  // not changed (what the images show depends on more than the text).
+  void RedrawImages();
+
   // Shows the hover image (true) or the normal image (false) and repaints at once.
   void ShowHoverImage(bool hover);
   bool IsHoverImageShown() const { return hoverShown_; }
+  // The image shown without the mouse over the button, drawn for its text now.
+  const QPixmap& NormalImage();
 
   QSize sizeHint() const override;
 
@@ -41,6 +47,7 @@ class SkinnedImageButton : public QAbstractButton {
 
   ImagePainter imagePainter_;
   QString drawnText_;
+  bool imagesStale_ = false;
   QPixmap normalImage_;
   QPixmap hoverImage_;
   bool hoverShown_ = false;

@@ -21,6 +21,7 @@ class ScriptedPromptService : public PromptService {
     QString Title;
     QString Text;
     std::vector<DialogButton> Buttons;
+    DialogButton Default = DialogButton::OK;  // the button Enter would press
     FileChoice Choice;
   };
 
@@ -32,7 +33,8 @@ class ScriptedPromptService : public PromptService {
   const std::vector<QString>& Unanswered() const { return unanswered_; }
 
   DialogButton AskMessage(QWidget* parent, DialogType type, const QString& text,
-                          const std::vector<DialogButton>& buttons) override;
+                          const std::vector<DialogButton>& buttons,
+                          std::optional<DialogButton> defaultButton = std::nullopt) override;
   void ShowMessageBox(QWidget* parent, const QString& title, const QString& text,
                       MessageBoxIcon icon) override;
   std::optional<QString> ChooseSaveFile(QWidget* parent, const FileChoice& choice) override;
