@@ -9,6 +9,7 @@
 #include "desktop/operations/OperationWindowParts.h"
 #include "desktop/operations/WindowJobObserver.h"
 #include "desktop/shared/DesktopBasics.h"
+#include "text/DecimalSeparator.h"
 #include "desktop/widgets/GradientProgressBar.h"
 #include "desktop/widgets/LabelButton.h"
 #include "jobs/LogFileNames.h"
@@ -122,7 +123,7 @@ void CloneWindow::ShowSelectionStep(const CloneSelection::NextResult& step) {
 
 CloneParameters CloneWindow::JobParameters() const {
   CloneParameters parameters = selection_.Parameters(logFileBox_->isChecked());
-  parameters.DecimalSeparator = UserDecimalSeparator();
+  parameters.DecimalSeparator = DecimalSeparatorOf(session_.texts);
   parameters.Verify = verifyBox_->isChecked();
   return parameters;
 }

@@ -9,6 +9,7 @@
 #include "desktop/shared/DesktopBasics.h"
 #include "desktop/widgets/GradientProgressBar.h"
 #include "desktop/widgets/LabelButton.h"
+#include "text/DecimalSeparator.h"
 
 namespace drivecopy {
 
@@ -21,7 +22,6 @@ RestoreImageWindow::RestoreImageWindow(DesktopSession& session, QWidget& mainWin
   progressBar_->SetPosition(0);
   const MessageTexts& texts = session_.texts;
   setWindowTitle(Q(texts.strSRestoreImageTitle));
-  destinationCaption_->setText(Q(texts.strSDestDrive));
   bytesRemainingCaption_->setText(Q(texts.strSRemainingBytesLabel));
   startLabel_->setText(Q(texts.strSStart));
   abortLabel_->setText(Q(texts.strSAbort));
@@ -71,7 +71,7 @@ RestoreImageParameters RestoreImageWindow::JobParameters() const {
   parameters.EndSector = endSector_;
   parameters.ImagePath = imageFileName_.toStdString();
   parameters.Description = destinationLabel_->text().toStdString();
-  parameters.DecimalSeparator = UserDecimalSeparator();
+  parameters.DecimalSeparator = DecimalSeparatorOf(session_.texts);
   parameters.Verify = verifyBox_->isChecked();
   return parameters;
 }

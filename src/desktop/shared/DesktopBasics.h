@@ -15,8 +15,4 @@ inline QString Q(const std::string& text) { return QString::fromStdString(text);
 // its installed fall-backs.
 QFont TahomaFont(int pixelSize, bool bold = false);
 
-// The user's decimal point for size texts; '.' when the locale's is not ASCII,
-// since a separator outside ASCII cannot stand in the size texts.
-char UserDecimalSeparator();
-
 }  // namespace drivecopy
