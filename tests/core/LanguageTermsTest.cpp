@@ -75,9 +75,11 @@ TEST(LanguageTerms, EachIdeaHasTheLanguagesOwnWordEverywhere) {
       {LanguageFrancaise, "TVRZMainForm", "CI_LogicalDrivesToolButton", "Lecteurs logiques"},
       {LanguageItaliano, "", "strSVirtuellCaption", "Virtuale (senza scrivere"},
       {LanguageItaliano, "", "strSVirtualNoWrite", "Virtuale"},
+      {LanguageItaliano, "", "strSVRZCloneImage", "unità"},
       {LanguageEspanol, "", "strSAbort", "Detener"},
       {LanguageEspanol, "", "strStrMsgDlgAbort", "Detener"},
       {LanguageEspanol, "", "StrSDeleteImage", "detenida"},
+      {LanguageEspanol, "", "strSVRZCloneImage", "unidad"},
   };
   for (const auto& use : uses) {
     const std::string text = TextAt(use.Window, use.Key, use.Language);
@@ -97,6 +99,7 @@ TEST(LanguageTerms, EachIdeaHasTheLanguagesOwnWordEverywhere) {
       {LanguageFrancaise, "ecteur de destination"},
       {LanguageFrancaise, "ecteurs physiques"},
       {LanguageFrancaise, "Cloner des lecteurs"},
+      {LanguageFrancaise, "annulée par l'utilisateur"},  // Abort is Abandonner
       {LanguageItaliano, "non scrivere"},     // unclear: what is not written?
       {LanguageEspanol, "nular"},             // Abort is Detener
       {LanguageEspanol, "cancelada por el usuario"},
