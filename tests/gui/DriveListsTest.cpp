@@ -112,7 +112,8 @@ class DriveListsTest : public QObject {
                                             "[ E:  ] Stick Two 32,00 MBytes "}));
     ClickRow(drives, 2);
     QCOMPARE(Captions(*main.findChild<CheckListView*>("CI_PartitionListView")),
-             QStringList({"[ E: ] Stick Two ; Partition : 1 ; Type : FAT32 ; Taille : 8,00 MBytes "}));
+             QStringList({QString::fromUtf8("[ E: ] Stick Two\u00A0; Partition\u00A0: 1\u00A0; "
+                                            "Type\u00A0: FAT32\u00A0; Taille\u00A0: 8,00 MBytes ")}));
   }
 
   void noDriveThatOpensAsksForAdminRights_data() {
