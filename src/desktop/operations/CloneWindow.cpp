@@ -9,10 +9,10 @@
 #include "desktop/operations/OperationWindowParts.h"
 #include "desktop/operations/WindowJobObserver.h"
 #include "desktop/shared/DesktopBasics.h"
-#include "text/DecimalSeparator.h"
 #include "desktop/widgets/GradientProgressBar.h"
 #include "desktop/widgets/LabelButton.h"
 #include "jobs/LogFileNames.h"
+#include "text/DecimalSeparator.h"
 
 namespace drivecopy {
 

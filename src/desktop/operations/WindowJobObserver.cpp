@@ -7,8 +7,8 @@
 
 #include "desktop/operations/OperationWindowParts.h"
 #include "desktop/shared/DesktopBasics.h"
-#include "text/DecimalSeparator.h"
 #include "desktop/widgets/GradientProgressBar.h"
+#include "text/DecimalSeparator.h"
 
 namespace drivecopy {
 

@@ -6,7 +6,7 @@
 namespace drivecopy {
 
 // The small conversions every desktop window makes between the program's own
-// texts, fonts and number formats and Qt's.
+// texts and fonts and Qt's.
 
 // Message texts are UTF-8; Qt wants QString.
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
