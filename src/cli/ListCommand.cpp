@@ -1,12 +1,13 @@
 #include "cli/ListCommand.h"
 
-#include <clocale>
 #include <nlohmann/json.hpp>
 
 #include "cli/DeviceNames.h"
+#include "cli/JobCommandSupport.h"
 #include "disk/PartitionTypeName.h"
 #include "image/SourceKindName.h"
 #include "platform/KindTags.h"
+#include "text/DecimalSeparator.h"
 
 namespace drivecopy {
 namespace {
@@ -18,19 +19,6 @@ constexpr const char* ListUsage =
     "row goes by in create, restore and clone.\n"
     "  --json   print one JSON object: drives (with partitions), floppies, volumes;\n"
     "           each row's \"name\" is the name the commands take\n";
-
-// The decimal separator of the user's locale, for the size texts; the
-// numeric locale is put back so that nothing else is affected.
-char LocaleDecimalSeparator() {
-  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-  char separator = '.';
-  if (std::setlocale(LC_NUMERIC, "") != nullptr) {
-    const char* point = std::localeconv()->decimal_point;
-    if (point != nullptr && point[0] != '\0') separator = point[0];
-  }
-  std::setlocale(LC_NUMERIC, previous.c_str());
-  return separator;
-}
 
 nlohmann::json RangeFields(const NamedRow& named) {
   const DriveRow& row = named.Row;
@@ -135,7 +123,7 @@ int RunListCommand(Platform& platform, const std::vector<std::string>& args, std
       return 2;
     }
   }
-  const ListedDevices listing = ListDevices(platform, LocaleDecimalSeparator());
+  const ListedDevices listing = ListDevices(platform, DecimalSeparatorOf(CommandLineTexts()));
   if (json) {
     out << ToJson(listing).dump(2) << '\n';
   } else {

@@ -94,7 +94,7 @@ constexpr std::array<MessageKeyBinding, 82> LoadOrder{{
     {"strSCompleteSeletedDrive", &MessageTexts::strSCompleteSeletedDrive},
 }};
 
-constexpr std::array<CheckTextBinding, 47> CheckOrder{{
+constexpr std::array<CheckTextBinding, 48> CheckOrder{{
     {"strSDestinationMounted", &CheckTexts::strSDestinationMounted},
     {"strSImageIsDestination", &CheckTexts::strSImageIsDestination},
     {"strSImageOnDestination", &CheckTexts::strSImageOnDestination},
@@ -117,6 +117,7 @@ constexpr std::array<CheckTextBinding, 47> CheckOrder{{
     {"strSImageUnfinished", &CheckTexts::strSImageUnfinished},
     {"strSImageStoppedEarly", &CheckTexts::strSImageStoppedEarly},
     {"strSThousandsSeparator", &CheckTexts::strSThousandsSeparator},
+    {"strSDecimalSeparator", &CheckTexts::strSDecimalSeparator},
     {"strSUnfinishedImageDeleted", &CheckTexts::strSUnfinishedImageDeleted},
     {"strSExistingImageKept", &CheckTexts::strSExistingImageKept},
     {"strSNothingCopied", &CheckTexts::strSNothingCopied},

@@ -39,7 +39,10 @@ struct CheckTexts {
   std::string strSImageEmpty;          // image file
   std::string strSImageUnfinished;     // image file
   std::string strSImageStoppedEarly;   // image file, sectors held, sectors of its source range
-  std::string strSThousandsSeparator;  // between groups of three digits in sector counts
+  // The language's number separators (one place for both): between groups of three
+  // digits in counts, and the decimal point of sizes (DecimalSeparatorOf).
+  std::string strSThousandsSeparator;
+  std::string strSDecimalSeparator;
   // What a create did with the image file it was writing, and with one that was there before.
   std::string strSUnfinishedImageDeleted;  // image file, why it could not be written
   std::string strSExistingImageKept;       // image file

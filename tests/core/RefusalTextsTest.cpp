@@ -119,7 +119,8 @@ void CheckEveryKeyHasAllSixLanguagesWithTheSameSlots(std::span<const Binding> bi
     }
     ASSERT_NE(row, nullptr) << binding.Key << " is not in the catalogue as written";
     const std::size_t englishSlots = Slots(row->Texts[LanguageEnglish - 1]);
-    if (needsSlots && binding.Key != "strSThousandsSeparator") EXPECT_GT(englishSlots, 0u) << binding.Key;
+    const bool separator = binding.Key == "strSThousandsSeparator" || binding.Key == "strSDecimalSeparator";
+    if (needsSlots && !separator) EXPECT_GT(englishSlots, 0u) << binding.Key;
     for (int language = 1; language <= LanguageCount; ++language) {
       const std::string& text = row->Texts[static_cast<std::size_t>(language - 1)];
       EXPECT_FALSE(text.empty()) << binding.Key << " / language " << language;

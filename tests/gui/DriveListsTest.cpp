@@ -96,6 +96,26 @@ class DriveListsTest : public QObject {
     QVERIFY(page.fixture.prompts.Requests().empty());
   }
 
+  // The sizes of the rows take the language's decimal separator, whatever the
+  // locale: French writes a comma, as its counts group with a narrow blank.
+  void sizesTakeTheLanguagesDecimalSeparator() {
+    std::string french = Machine;
+    french.insert(1, R"( "settings": { "writable": true, "values": { "Language": 4 } },)");
+    DesktopFixture fixture(french);
+    DesktopWindows windows(fixture.session);
+    MainWindow& main = windows.Main();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    main.CreateImageClick();
+    CheckListView& drives = *main.findChild<CheckListView*>("CI_HDDListView");
+    QCOMPARE(Captions(drives), QStringList({"A:\\ 1,41 MBytes ", "[ C: D:  ] Disk Zero 64,00 MBytes ",
+                                            "[ E:  ] Stick Two 32,00 MBytes "}));
+    ClickRow(drives, 2);
+    QCOMPARE(Captions(*main.findChild<CheckListView*>("CI_PartitionListView")),
+             QStringList({QString::fromUtf8("[ E: ] Stick Two\u00A0; Partition\u00A0: 1\u00A0; "
+                                            "Type\u00A0: FAT32\u00A0; Taille\u00A0: 8,00 MBytes ")}));
+  }
+
   void noDriveThatOpensAsksForAdminRights_data() {
     QTest::addColumn<QString>("machine");
     QTest::addColumn<bool>("message");

@@ -104,7 +104,8 @@ class InfoWindowTest : public QObject {
     InfoWindow info(fixture.session, fixture.mainWindow);
     QCOMPARE(info.findChild<QLabel*>("InternetPageLabel")->text(),
              QStringLiteral("Internet Seite, Beschreibung"));
-    QCOMPARE(info.findChild<QLabel*>("Version")->text(), QStringLiteral("2.00"));
+    // The version is the title bar's, " 1.1" without its joining blank, in German too.
+    QCOMPARE(info.findChild<QLabel*>("Version")->text(), QStringLiteral("1.1"));
     // A longer text is not cut off.
     const QLabel* link = info.findChild<QLabel*>("InternetPageLabel");
     QVERIFY(link->width() >= link->sizeHint().width());
@@ -129,7 +130,7 @@ class InfoWindowTest : public QObject {
       QString text;
     } labels[] = {
         {"ProductName", {33, 85}, "TALVO Drive Cloning"},
-        {"Version", {33, 106}, "2.0"},
+        {"Version", {33, 106}, "1.1"},
         {"InternetPageLabel", {33, 166}, "Internet page, HowTo's "},
         {"DataRecoveryLabel", {33, 187}, "Data Recovery Software"},
         {"Copyright", {33, 209}, QString::fromUtf8("Copyright \u00A9 2026 TALVO Software")},

@@ -10,6 +10,7 @@
 #include "desktop/widgets/Artwork.h"
 #include "desktop/widgets/LabelButton.h"
 #include "desktop/widgets/ShadowFrame.h"
+#include "text/ProgramVersion.h"
 
 namespace drivecopy {
 
@@ -75,7 +76,8 @@ InfoWindow::InfoWindow(DesktopSession& session, QWidget& mainWindow)
 
   auto* productName =
       PlaceLabel(new QLabel(QStringLiteral("TALVO Drive Cloning"), frame), "ProductName", 85, false);
-  auto* version = PlaceLabel(new QLabel(QStringLiteral("2.0"), frame), "Version", 106, false);
+  // The version is the title bar's, in every language (the table has no row for it).
+  auto* version = PlaceLabel(new QLabel(Q(ProgramVersion(session_.texts)), frame), "Version", 106, false);
   auto* internetPage = PlaceLabel(new LabelButton(QStringLiteral("Internet page, HowTo's "), frame),
                                   "InternetPageLabel", 166, true);
   auto* dataRecovery = PlaceLabel(new LabelButton(QStringLiteral("Data Recovery Software"), frame),

@@ -9,6 +9,7 @@
 #include "desktop/shared/DesktopBasics.h"
 #include "desktop/widgets/Artwork.h"
 #include "platform/KindTags.h"
+#include "text/DecimalSeparator.h"
 #include "text/ParagraphLines.h"
 
 namespace drivecopy {
@@ -70,9 +71,7 @@ MainWindowLists::MainWindowLists(DesktopSession& session, QWidget& mainWindow,
       controls_(controls),
       pages_(std::move(pages)),
       pump_([] { QCoreApplication::processEvents(); }),
-      decimalSeparator_(UserDecimalSeparator()),
       driveLists_(session.platform, pump_) {
-  driveLists_.SetDecimalSeparator(decimalSeparator_);
   for (QToolButton* button : {controls_.CreatePhysicalButton, controls_.CreateLogicalButton,
                               controls_.RestorePhysicalButton, controls_.RestoreLogicalButton}) {
     button->setCheckable(true);
@@ -148,6 +147,7 @@ std::optional<DriveRow> MainWindowLists::RowOf(const QListWidgetItem& item) {
 // --- fills ---
 
 void MainWindowLists::AppendPhysicalRows(CheckListView& view) {
+  driveLists_.SetDecimalSeparator(DecimalSeparator());
   const PhysicalDriveListing listing = driveLists_.PhysicalDriveRows(CloneSource());
   for (const DriveRow& row : listing.Rows) AppendRow(view, row);
   if (listing.ShowAdminRightsMessage) {
@@ -165,6 +165,7 @@ void MainWindowLists::AppendPartitionRows(CheckListView& driveView, CheckListVie
   const std::optional<DriveRow> drive = RowOf(*selected);
   // A floppy names no physical drive, so it has no partitions.
   if (!drive || drive->Record.DriveNumber < 0) return;
+  driveLists_.SetDecimalSeparator(DecimalSeparator());
   for (const DriveRow& row : driveLists_.PartitionRows(drive->Record, CloneSource())) {
     AppendRow(partitionView, row);
   }
@@ -184,6 +185,7 @@ bool MainWindowLists::FillPartitionList(CheckListView& driveView, CheckListView&
 void MainWindowLists::FillLogicalDriveList(CheckListView& view) {
   const FillGuard guard(filling_);
   if (!guard.Owns()) return;
+  driveLists_.SetDecimalSeparator(DecimalSeparator());
   for (const DriveRow& row : driveLists_.LogicalDriveRows()) AppendRow(view, row);
 }
 

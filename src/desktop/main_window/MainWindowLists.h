@@ -13,6 +13,7 @@
 #include "disk/DriveLists.h"
 #include "disk/DriveRecord.h"
 #include "disk/DriveRow.h"
+#include "text/DecimalSeparator.h"
 
 class QListWidgetItem;
 class QPlainTextEdit;
@@ -121,8 +122,8 @@ class MainWindowLists : public QObject {
 
   const MainWindowListControls& Controls() const { return controls_; }
   bool Filling() const { return filling_; }
-  // The decimal separator of the user's locale, for every size text.
-  char DecimalSeparator() const { return decimalSeparator_; }
+  // The decimal separator of the language in force, for every size text.
+  char DecimalSeparator() const { return DecimalSeparatorOf(session_.texts); }
   // Lets the window repaint and take input between slow steps.
   const MessagePump& Pump() const { return pump_; }
 
@@ -144,7 +145,6 @@ class MainWindowLists : public QObject {
   ListPageSwitches pages_;
   CloneWindow* cloneWindow_ = nullptr;
   MessagePump pump_;
-  char decimalSeparator_ = '.';
   DriveLists driveLists_;
   std::array<QIcon, 4> icons_;  // hard disk, removable, USB, floppy; drawn on first use
   bool filling_ = false;

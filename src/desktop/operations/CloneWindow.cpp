@@ -14,6 +14,7 @@
 #include "desktop/widgets/GradientProgressBar.h"
 #include "desktop/widgets/LabelButton.h"
 #include "jobs/LogFileNames.h"
+#include "text/DecimalSeparator.h"
 
 namespace drivecopy {
 
@@ -126,7 +127,7 @@ void CloneWindow::ShowSelectionStep(const CloneSelection::NextResult& step) {
 
 CloneParameters CloneWindow::JobParameters() const {
   CloneParameters parameters = selection_.Parameters(logFileBox_->isChecked());
-  parameters.DecimalSeparator = UserDecimalSeparator();
+  parameters.DecimalSeparator = DecimalSeparatorOf(session_.texts);
   parameters.Verify = verifyBox_->isChecked();
   return parameters;
 }

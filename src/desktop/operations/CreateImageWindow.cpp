@@ -20,6 +20,7 @@
 #include "jobs/LogFileNames.h"
 #include "platform/KindTags.h"
 #include "platform/Units.h"
+#include "text/DecimalSeparator.h"
 #include "text/FillPlaceholders.h"
 #include "text/SizeText.h"
 
@@ -213,7 +214,7 @@ CreateImageParameters CreateImageWindow::JobParameters() const {
   }
   parameters.Virtual = virtualBox_->isChecked();
   parameters.WriteLog = logFileBox_->isChecked();
-  parameters.DecimalSeparator = UserDecimalSeparator();
+  parameters.DecimalSeparator = DecimalSeparatorOf(session_.texts);
   return parameters;
 }
 
@@ -304,7 +305,7 @@ void CreateImageWindow::VirtualBoxToggled(bool checked) {
 
 void CreateImageWindow::ValidPartitionsBoxToggled(bool checked) {
   const MessageTexts& texts = session_.texts;
-  const char point = UserDecimalSeparator();
+  const char point = DecimalSeparatorOf(texts);
   // A drive without listed partitions keeps its whole range: ending at its
   // LastSector of 0 would make an image of nothing.
   endSector_ = ValidPartitionsEnd(header_, checked);

@@ -11,6 +11,7 @@
 #include "desktop/shared/DesktopBasics.h"
 #include "desktop/widgets/GradientProgressBar.h"
 #include "desktop/widgets/LabelButton.h"
+#include "text/DecimalSeparator.h"
 
 namespace drivecopy {
 
@@ -23,7 +24,6 @@ RestoreImageWindow::RestoreImageWindow(DesktopSession& session, QWidget& mainWin
   progressBar_->SetPosition(0);
   const MessageTexts& texts = session_.texts;
   setWindowTitle(Q(texts.strSRestoreImageTitle));
-  destinationCaption_->setText(Q(texts.strSDestDrive));
   bytesRemainingCaption_->setText(Q(texts.strSRemainingBytesLabel));
   AlignValueColumn({{bytesRemainingCaption_, bytesRemainingValue_}}, 132);
   startLabel_->setText(Q(texts.strSStart));
@@ -104,7 +104,7 @@ RestoreImageParameters RestoreImageWindow::JobParameters() const {
   parameters.EndSector = endSector_;
   parameters.ImagePath = imageFileName_.toStdString();
   parameters.Description = destinationLabel_->text().toStdString();
-  parameters.DecimalSeparator = UserDecimalSeparator();
+  parameters.DecimalSeparator = DecimalSeparatorOf(session_.texts);
   parameters.Verify = verifyBox_->isChecked();
   return parameters;
 }

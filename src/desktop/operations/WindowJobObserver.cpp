@@ -8,6 +8,7 @@
 #include "desktop/operations/OperationWindowParts.h"
 #include "desktop/shared/DesktopBasics.h"
 #include "desktop/widgets/GradientProgressBar.h"
+#include "text/DecimalSeparator.h"
 
 namespace drivecopy {
 
@@ -37,7 +38,7 @@ void WindowJobObserver::Progress(const JobProgress& progress) {
     const QString format = controls_.Speed->property("TimeLeftText").toString();
     const std::string timeLeftFormat = format.isEmpty() ? std::string("%s left") : format.toStdString();
     if (auto text = speed_.Report(progress.BytesDone, progress.BytesTotal, TransferSpeed::Clock::now(),
-                                  UserDecimalSeparator(), timeLeftFormat)) {
+                                  DecimalSeparatorOf(session_.texts), timeLeftFormat)) {
       controls_.Speed->setText(Q(*text));
     }
   }

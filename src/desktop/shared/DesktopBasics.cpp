@@ -1,7 +1,5 @@
 #include "desktop/shared/DesktopBasics.h"
 
-#include <QLocale>
-
 #include "desktop/shared/WindowTranslator.h"
 
 namespace drivecopy {
@@ -12,12 +10,6 @@ QFont TahomaFont(int pixelSize, bool bold) {
   font.setPixelSize(pixelSize);
   if (bold) font.setBold(true);
   return font;
-}
-
-char UserDecimalSeparator() {
-  const QString point = QLocale().decimalPoint();
-  if (point.size() == 1 && point.at(0).unicode() < 0x80) return static_cast<char>(point.at(0).unicode());
-  return '.';
 }
 
 }  // namespace drivecopy
