@@ -54,7 +54,7 @@ CloneParameters Clone(std::int64_t sourceFirst, std::int64_t sourceEnd, const st
           false};
 }
 
-struct Run {
+struct JobRun {
   RecordingObserver observer;
   OperationMemo memo;
   JobOutcome outcome;
@@ -103,7 +103,7 @@ TEST(StatedOutcome, EveryRefusalComesBeforeTheQuestionAndIsKeptInTheMemoOnce) {
     TransferRecordingPlatform platform(*machine);
     const std::string image = folder / "x.img";
     test_support::WriteHostBytes(image, 0, PatternSectors(16));
-    Run run;
+    JobRun run;
     run.outcome = c.Job(platform, image, run.memo, run.observer);
 
     EXPECT_EQ(run.outcome.Status, JobStatus::NotStarted);
@@ -138,7 +138,7 @@ TEST(StatedOutcome, TheQuestionNamesTheDestinationAndWhatLivesOnIt) {
     auto machine = test_support::Machine(MachineJson());
     ASSERT_TRUE(machine);
     TransferRecordingPlatform platform(*machine);
-    Run run;
+    JobRun run;
     run.observer.DefaultAnswer = false;  // No: nothing is written
     run.outcome = RunCloneJob(platform, Texts(), Clone(0, c.End - c.First, Drive1, c.First, c.End), run.memo,
                               run.observer);
@@ -183,7 +183,7 @@ TEST(StatedOutcome, RestoreEndsWithWhatItDidAndWhetherTheVerificationRan) {
     if (c.FlushFails) platform.FailingFlushPaths.insert(Drive1);
     const std::string image = folder / "x.img";
     test_support::WriteHostBytes(image, 0, PatternSectors(512));
-    Run run;
+    JobRun run;
     run.observer.StopAfterProgressCalls = c.StopAfterProgressCalls;
     RestoreImageParameters parameters{Drive1, 2048, 6144, image, "Disk 1"};
     parameters.Verify = true;
@@ -209,7 +209,7 @@ TEST(StatedOutcome, RestoreEndsWithWhatItDidAndWhetherTheVerificationRan) {
 TEST(StatedOutcome, AStoppedCloneIsToldApartFromAFinishedOneInItsLog) {
   auto machine = test_support::Machine(MachineJson());
   ASSERT_TRUE(machine);
-  Run run;
+  JobRun run;
   run.observer.StopAfterProgressCalls = 1;
   CloneParameters parameters = Clone(0, 1024, Drive1, 0, 1024);
   parameters.WriteLog = true;
@@ -237,7 +237,7 @@ TEST(StatedOutcome, FinishedLineGivesSizeTimeAndAverageRate) {
   EXPECT_EQ(FinishedLine(Texts(), 1024, "x.img", milliseconds(0), ','),
             "Finished: 1,00 KBytes written to x.img in 0:00, 1000,00 KBytes per second.");
   EXPECT_EQ(FinishedLine(Texts(), 3LL << 30, "/dev/sdc", milliseconds(3723000), '.'),
-            "Finished: 3.00 GBytes written to /dev/sdc in 1:02:03, 844.91 KBytes per second.");
+            "Finished: 3.00 GBytes written to /dev/sdc in 1:02:03, 844.94 KBytes per second.");
 }
 
 // On Linux the clone's closing line says what became of the partition table;
