@@ -23,6 +23,7 @@
 #include "gui/support/DesktopFixture.h"
 #include "jobs/CreateImageSetup.h"
 #include "jobs/RestoreSetup.h"
+#include "text/GroupedNumber.h"
 #include "text/MessageCatalogue.h"
 
 using namespace drivecopy;
@@ -486,7 +487,7 @@ class JobRunTest : public QObject {
   }
 
   // Cancel during a clone with the log ticked: the end step still runs, so
-  // the log is written and ends with the closing line.
+  // the log is written and ends with the closing line and the stop's outcome.
   void cloneCancelledInTheMiddleIsLogged() {
     JobFixture fixture;
     CloneWindow window(fixture.desktop.session, fixture.mainWindow);
@@ -505,7 +506,9 @@ class JobRunTest : public QObject {
     QVERIFY2(done > 0 && done < 16384 && done % 128 == 0, qPrintable(QString::number(done)));
     QVERIFY(AllZero(Bytes(big.begin() + done * Sector, big.end())));
     const QString log = ReadLog(fixture.OnC("TALVO_Cloning_Log 15.03.2024.txt"));
-    QVERIFY2(log.endsWith(kCloseLine + "\r\n"), qPrintable(log));
+    const QString stopLine = QStringLiteral("Stopped at sector %1 of 16,384: \\\\.\\PhysicalDrive2 is incomplete.")
+                                 .arg(QString::fromStdString(GroupedNumber(done, ",")));
+    QVERIFY2(log.endsWith(kCloseLine + "\r\n" + stopLine + "\r\n"), qPrintable(log));
     QVERIFY(log.contains(QStringLiteral("Creating a log file C:\\TALVO_Cloning_Log 15.03.2024.txt")));
     fixture.CheckAllAnswered();
   }
@@ -551,8 +554,10 @@ class JobRunTest : public QObject {
     QCOMPARE(box.Title, QStringLiteral("Error"));
     QVERIFY2(box.Text.contains(cause), qPrintable(box.Text));
     QVERIFY(fixture.Content(1) == before);
-    // The job's outcome line holds the box's text; the window adds it no second time.
-    QCOMPARE(Lines(window.MemoLines()).back(), QStringLiteral("Failed: ") + box.Text);
+    // The memo keeps the box's text once: a refusal as it is, a failure in
+    // the run's outcome line.
+    QCOMPARE(Lines(window.MemoLines()).back(), damageImage ? QStringLiteral("Failed: ") + box.Text : box.Text);
+    QCOMPARE(window.Memo().toPlainText().count(box.Text), 1);
     QVERIFY(window.isVisible());
     QVERIFY(window.StartLabel().isEnabled());
     QVERIFY(fixture.mainWindow.isHidden());
