@@ -58,7 +58,7 @@ int RunCloneCommand(Platform& platform, const std::vector<std::string>& args, st
     out << CloneUsage;
     return 0;
   }
-  const MessageTexts& texts = CommandLineTexts();
+  const MessageTexts& texts = CommandLineTexts(platform.MessageVariant());
 
   std::vector<NamedDevice> ends;
   for (const std::string& name : words->Names) {

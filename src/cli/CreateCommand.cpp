@@ -97,7 +97,7 @@ int RunCreateCommand(Platform& platform, const std::vector<std::string>& args, s
   }
   const std::string& sourceName = words->Names[0];
   const std::string& imagePath = words->Names[1];
-  const MessageTexts& texts = CommandLineTexts();
+  const MessageTexts& texts = CommandLineTexts(platform.MessageVariant());
 
   const auto resolved = ResolveDeviceName(platform, sourceName);
   if (const auto* problem = std::get_if<std::string>(&resolved)) {

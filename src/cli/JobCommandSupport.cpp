@@ -1,5 +1,7 @@
 #include "cli/JobCommandSupport.h"
 
+#include <mutex>
+
 #include "text/MessageCatalogue.h"
 
 namespace drivecopy {
@@ -50,9 +52,17 @@ std::optional<CommandWords> ParseCommandWords(const std::string& command,
   return words;
 }
 
-const MessageTexts& CommandLineTexts() {
-  static const MessageTexts texts = UpdateStrings(MessageCatalogue::Builtin(), LanguageEnglish);
-  return texts;
+const MessageTexts& CommandLineTexts(std::string_view variant) {
+  // Made once per variant; there are two at most (Windows' texts and Linux's).
+  static std::mutex guard;
+  static std::map<std::string, MessageTexts, std::less<>> made;
+  const std::lock_guard<std::mutex> lock(guard);
+  auto found = made.find(variant);
+  if (found == made.end()) {
+    found = made.emplace(std::string(variant), UpdateStrings(MessageCatalogue::Builtin(), LanguageEnglish, variant))
+                .first;
+  }
+  return found->second;
 }
 
 int ExitStatusOf(JobStatus status) {

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/TerminalObserver.h"
@@ -35,8 +36,10 @@ std::optional<CommandWords> ParseCommandWords(const std::string& command,
                                               std::ostream& err);
 
 // The message texts the command line speaks: English, whatever the desktop's
-// stored language, so that its output reads the same on every machine.
-const MessageTexts& CommandLineTexts();
+// stored language, so that its output reads the same on every machine; with
+// a platform's `variant` ("linux", Platform::MessageVariant) the texts
+// written for that system where they differ (how the clone's result is seen).
+const MessageTexts& CommandLineTexts(std::string_view variant = {});
 
 // The exit status of a finished job: 0 Finished, 4 FinishedWithProblems,
 // 3 Stopped, 1 Failed or NotStarted.

@@ -44,7 +44,7 @@ int RunRestoreCommand(Platform& platform, const std::vector<std::string>& args, 
   }
   const std::string& imagePath = words->Names[0];
   const std::string& destinationName = words->Names[1];
-  const MessageTexts& texts = CommandLineTexts();
+  const MessageTexts& texts = CommandLineTexts(platform.MessageVariant());
 
   const auto resolved = ResolveDeviceName(platform, destinationName);
   if (const auto* problem = std::get_if<std::string>(&resolved)) {

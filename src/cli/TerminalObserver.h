@@ -38,9 +38,11 @@ struct PresetAnswers {
 
 // The command line's side of a running job: memo lines on standard output,
 // exactly as the memo holds them (a CR LF inside a line becomes a line
-// break); the progress line on standard error when that is a terminal;
-// errors as one "drivecopy: ..." line on standard error; questions answered
-// by the options or on the terminal; Ctrl-C as Cancel.
+// break), the run's stated outcome last among them; the progress line on
+// standard error when that is a terminal; errors as one "drivecopy: ..."
+// line on standard error (a refusal there only, not again among the memo
+// lines); questions answered by the options or on the terminal, anything
+// but y or yes (Enter alone too) meaning No; Ctrl-C as Cancel.
 class TerminalObserver final : public JobObserver {
  public:
   TerminalObserver(std::ostream& out, std::ostream& err, const TerminalSetup& terminal,
@@ -53,6 +55,8 @@ class TerminalObserver final : public JobObserver {
   void Progress(const JobProgress& progress) override;
   bool Confirm(JobQuestion question, const std::string& text) override;
   void ShowError(const std::string& title, const std::string& text) override;
+  // Standard error has the refusal already (ShowError); it is said once.
+  void RefusalLine(const std::string&) override {}
   void Pump() override {}
   bool StopRequested() override;
 

@@ -13,4 +13,9 @@ void AddAfterWritingNotes(const MessageTexts& texts, const std::string& device,
   }
 }
 
+const std::string& CloneClosingLine(const MessageTexts& texts, const AfterWritingReport& afterWriting) {
+  return afterWriting.PartitionTableNotReread ? texts.Checks.strSCloneTableNotReread
+                                              : texts.StrSInitCloneDriveNew;
+}
+
 }  // namespace drivecopy

@@ -13,12 +13,15 @@
 #include "jobs/GatheringWriter.h"
 #include "jobs/JobReport.h"
 #include "jobs/LogFileNames.h"
+#include "jobs/OutcomeLines.h"
 #include "jobs/OverwriteQuestion.h"
+#include "jobs/RunClock.h"
 #include "jobs/SectorRanges.h"
 #include "jobs/SectorSizeRefusal.h"
 #include "jobs/SourceGuard.h"
 #include "jobs/VerifyPass.h"
 #include "platform/SectorRange.h"
+#include "platform/Units.h"
 #include "text/FailureCause.h"
 #include "text/FillPlaceholders.h"
 
@@ -31,35 +34,60 @@ SectorRange RangeOf(const CloneEndpoint& endpoint) { return {endpoint.FirstSecto
 // The closing step of every run that started copying, stopped and failed
 // ones included: the destination is flushed and the system made to show it;
 // only a copy that neither failed nor failed to flush earns the closing
-// line. A copy that got to its end is verified when asked, while the
-// destination is still claimed. Then the memo is saved as the log when
-// asked, so that it holds the verification too. `unreadable` are the source
-// sectors the copy wrote as zeros.
+// line. Then the outcome: a failure's line, or after the closing line the
+// finished or stopped one. A copy that got to its end is verified when
+// asked, while the destination is still claimed; one that did not says that
+// the verification asked for did not run. Then the memo is saved as the log
+// when asked, so that it holds all of it. `unreadable` are the source
+// sectors the copy wrote as zeros; `clock` has run since the copy began.
 JobOutcome CloseRun(Platform& platform, const MessageTexts& texts, const CloneParameters& parameters,
                     const std::string& logName, JobReport& report, JobObserver& observer,
                     std::unique_ptr<DeviceHandle> destination, WriteClaim& claim, JobOutcome outcome,
-                    const std::optional<std::string>& failure, const SectorRanges& unreadable) {
+                    const std::optional<std::string>& failure, const SectorRanges& unreadable,
+                    const RunClock& clock) {
   auto flushed = destination->Flush();
   destination.reset();
-  AddAfterWritingNotes(texts, parameters.Destination.DevicePath, claim.AfterWriting(), report);
-  if (failure) {
-    report.Line(*failure);
-    outcome = report.Fail(outcome, texts.strSTitleERROR, *failure);
-  }
-  if (!flushed) {
-    const std::string text = FillPlaceholders(texts.Details.strSNotFlushed,
-                                              {parameters.Destination.DevicePath, flushed.error().text});
-    report.Line(text);
+  // The copy's time includes bringing it to stable storage.
+  const RunClock::Duration elapsed = clock.Elapsed();
+  const AfterWritingReport afterWriting = claim.AfterWriting();
+  AddAfterWritingNotes(texts, parameters.Destination.DevicePath, afterWriting, report);
+  const SectorRange source = RangeOf(parameters.Source);
+  const std::string place =
+      WrittenPlaceText(parameters.Destination.DevicePath,
+                       SectorRange{parameters.Destination.FirstSector,
+                                   parameters.Destination.FirstSector + source.SectorCount()});
+  // A verification asked for is never skipped unsaid.
+  auto sayVerifyNotRun = [&](const std::string& why) {
+    if (parameters.Verify) report.Line(VerifyNotRunLine(texts, why));
+  };
+  if (failure || !flushed) {
+    // One failure line and one box, a failed flush after what ended the copy.
+    std::string text;
+    if (failure) {
+      text = *failure;
+      if (!flushed) text += FillPlaceholders(texts.Details.strSNotFlushedEither, {flushed.error().text});
+    } else {
+      text = FillPlaceholders(texts.Details.strSNotFlushed,
+                              {parameters.Destination.DevicePath, flushed.error().text});
+    }
     outcome = report.Fail(outcome, texts.strSTitleERROR, text);
-  } else if (!failure) {
-    report.Line(texts.StrSInitCloneDriveNew);
+    sayVerifyNotRun(texts.Checks.strSWhyRunFailed);
+  } else {
+    report.Line(CloneClosingLine(texts, afterWriting));
     const bool copiedAll =
         outcome.Status == JobStatus::Finished || outcome.Status == JobStatus::FinishedWithProblems;
-    if (parameters.Verify && copiedAll) {
-      TakeVerification(outcome,
-                       VerifyCopiedRange(platform, texts, parameters.Source.DevicePath,
-                                         RangeOf(parameters.Source), parameters.Destination.DevicePath,
-                                         parameters.Destination.FirstSector, unreadable, report, observer));
+    if (copiedAll) {
+      report.Line(FinishedLine(texts, source.SectorCount() * BytesPerSector, place, elapsed,
+                               parameters.DecimalSeparator));
+      if (parameters.Verify) {
+        TakeVerification(outcome, VerifyCopiedRange(platform, texts, parameters.Source.DevicePath, source,
+                                                     parameters.Destination.DevicePath,
+                                                     parameters.Destination.FirstSector, unreadable, report,
+                                                     observer));
+      }
+    } else {
+      report.Line(StoppedLine(texts, outcome.SectorsDone, source.SectorCount(), place));
+      sayVerifyNotRun(texts.Checks.strSWhyRunStopped);
     }
   }
   if (parameters.WriteLog) {
@@ -78,11 +106,9 @@ JobOutcome RunCloneJob(Platform& platform, const MessageTexts& texts, const Clon
                        OperationMemo& memo, JobObserver& observer) {
   JobReport report(texts, memo, observer);
   JobOutcome outcome;
-  if (!observer.Confirm(JobQuestion::OverwriteDestination,
-                        OverwriteQuestion(texts, parameters.DestinationDescription))) {
-    return outcome;
-  }
-
+  // Every check that can refuse the clone comes before the question, so
+  // that a Yes is never followed by a refusal; the question is asked while
+  // the claims are held.
   const SectorRange source = RangeOf(parameters.Source);
   const SectorRange target = RangeOf(parameters.Destination);
   if (target.SectorCount() < source.SectorCount()) {
@@ -112,6 +138,13 @@ JobOutcome RunCloneJob(Platform& platform, const MessageTexts& texts, const Clon
   // Only looked at, never written, while the claim holds the destination.
   if (auto refusal = CloneSectorSizeRefusal(platform, texts, parameters)) {
     return report.Refuse(texts.strSTitleERROR, *refusal);
+  }
+  if (!observer.Confirm(JobQuestion::OverwriteDestination,
+                        OverwriteQuestion(texts, parameters.DestinationDescription,
+                                          DescribeDestinationLine(platform, texts,
+                                                                  parameters.Destination.DevicePath, target,
+                                                                  parameters.DecimalSeparator)))) {
+    return outcome;
   }
 
   auto destination = platform.Open(parameters.Destination.DevicePath, OpenMode::ReadWrite);
@@ -145,6 +178,7 @@ JobOutcome RunCloneJob(Platform& platform, const MessageTexts& texts, const Clon
   // Blocks may be gathered into larger requests; a sector that cannot be
   // written is named when its request goes out, which may be a few blocks later.
   GatheringWriter writer(**destination);
+  const RunClock clock;
   auto take = [&](const WriteReport& lastWrite) {
     unwritableLines.Take(lastWrite.Unwritable, lastWrite.CoveredEnd);
     outcome.UnwritableSectors += lastWrite.Unwritable.SectorCount();
@@ -194,7 +228,7 @@ JobOutcome RunCloneJob(Platform& platform, const MessageTexts& texts, const Clon
     outcome.Status = problems ? JobStatus::FinishedWithProblems : JobStatus::Finished;
   }
   return CloseRun(platform, texts, parameters, logName, report, observer, std::move(*destination),
-                  *guarded.Claim, outcome, failure, unreadable);
+                  *guarded.Claim, outcome, failure, unreadable, clock);
 }
 
 }  // namespace drivecopy

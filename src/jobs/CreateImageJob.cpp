@@ -17,8 +17,10 @@
 #include "jobs/DestinationGuard.h"
 #include "jobs/JobReport.h"
 #include "jobs/LogFileNames.h"
+#include "jobs/OutcomeLines.h"
 #include "jobs/PendingImageFile.h"
 #include "jobs/ProgressPercent.h"
+#include "jobs/RunClock.h"
 #include "jobs/SectorRanges.h"
 #include "jobs/SourceGuard.h"
 #include "jobs/TargetVolumeCheck.h"
@@ -87,6 +89,8 @@ class CreateImageRun {
   Outcome<void> FlushBatch();
   void ReportProgress(bool flushed);
   void Verify(JobOutcome& outcome);
+  // The line that the verification asked for did not run, and why.
+  void SayVerifyNotRun(const std::string& why);
   void SaveLog();
 
   Platform& platform_;
@@ -110,6 +114,7 @@ class CreateImageRun {
   std::optional<ParallelBlockEncoder> encoder_;
   std::unique_ptr<BlockSource> blocks_;
   EncodedRun encoded_;
+  std::optional<RunClock> clock_;  // runs from the first block on
 
   std::int64_t totalSectors_ = 0;
   std::int64_t currentSector_ = 0;
@@ -142,7 +147,9 @@ JobOutcome CreateImageRun::FailWriting(const std::string& text) {
     report_.Line(FillPlaceholders(texts_.Checks.strSUnfinishedImageDeleted, {parameters_.ImagePath, text}));
   }
   SayExistingImageKept();
-  return report_.Fail(SoFar(), texts_.strSTitleERROR, text);
+  JobOutcome outcome = report_.Fail(SoFar(), texts_.strSTitleERROR, text);
+  SayVerifyNotRun(texts_.Checks.strSWhyRunFailed);
+  return outcome;
 }
 
 JobOutcome CreateImageRun::StoppedBeforeTheFirstBlock() {
@@ -157,6 +164,8 @@ JobOutcome CreateImageRun::StoppedBeforeTheFirstBlock() {
   SayExistingImageKept();
   report_.Line(texts_.strSFileSizeLabel + Size(bytesWritten_));
   report_.Line(texts_.StrSUserAbort + std::to_string(currentSector_));
+  report_.Line(StoppedNothingKeptLine(texts_, 0, totalSectors_, parameters_.ImagePath));
+  SayVerifyNotRun(texts_.Checks.strSWhyRunStopped);
   SaveLog();
   outcome.LogNotWritten = logNotWritten_;
   return outcome;
@@ -282,6 +291,10 @@ void CreateImageRun::Verify(JobOutcome& outcome) {
   TakeVerification(outcome, tally);
 }
 
+void CreateImageRun::SayVerifyNotRun(const std::string& why) {
+  if (parameters_.Verify) report_.Line(VerifyNotRunLine(texts_, why));
+}
+
 void CreateImageRun::SaveLog() {
   if (!parameters_.WriteLog) return;
   if (!report_.SaveLog(platform_, CreateImageLogName(parameters_.ImagePath))) logNotWritten_ = true;
@@ -376,6 +389,7 @@ JobOutcome CreateImageRun::Execute() {
       *source_, parameters_.FirstSector, parameters_.EndSector, [this] { observer_.Pump(); },
       [this] { return observer_.StopRequested(); });
   bool stopped = false;
+  clock_.emplace();
   for (std::int64_t index = 0; index < blocks_->BlockCount(); ++index) {
     if (observer_.StopRequested()) {
       stopped = true;
@@ -430,30 +444,41 @@ JobOutcome CreateImageRun::Execute() {
   source_.reset();
   file_.reset();
 
+  // The run's time includes bringing the image to stable storage.
+  const RunClock::Duration elapsed = clock_->Elapsed();
+
   outcome = SoFar();
+  const std::int64_t sectorsStored = currentSector_ - parameters_.FirstSector;
   const std::string fileSizeLine = texts_.strSFileSizeLabel + Size(bytesWritten_);
   if (stopped) {
     outcome.Status = JobStatus::Stopped;
+    // What the stop left: the image, incomplete; its temporary file, where
+    // deleting it failed; or nothing.
+    std::string stopLine;
     if (observer_.Confirm(JobQuestion::DeleteImageAfterStop, texts_.StrSDeleteImage)) {
       if (auto deleted = image_->Discard()) {
         report_.Line(texts_.StrSDeleteImageText);
         SayExistingImageKept();
+        stopLine = StoppedNothingKeptLine(texts_, sectorsStored, totalSectors_, parameters_.ImagePath);
       } else {
         observer_.ShowError(texts_.strSTitleERROR,
                             image_->TemporaryPath() + ": " + FailureCause(texts_, deleted.error()));
+        stopLine = StoppedLine(texts_, sectorsStored, totalSectors_, image_->TemporaryPath());
       }
     } else {
       // Kept: complete up to the stop. A headed image says so in its header,
       // a raw one through the note written beside it.
       std::optional<StoppedImageNote> note;
-      if (parameters_.Raw && !parameters_.Virtual)
-        note = StoppedImageNote{currentSector_ - parameters_.FirstSector, totalSectors_};
+      if (parameters_.Raw && !parameters_.Virtual) note = StoppedImageNote{sectorsStored, totalSectors_};
       if (auto named = image_->TakeImageName(note); !named) {
         return FailWriting(parameters_.ImagePath + ": " + named.error().text);
       }
+      stopLine = StoppedLine(texts_, sectorsStored, totalSectors_, parameters_.ImagePath);
     }
     report_.Line(fileSizeLine);
     report_.Line(texts_.StrSUserAbort + std::to_string(currentSector_));
+    report_.Line(stopLine);
+    SayVerifyNotRun(texts_.Checks.strSWhyRunStopped);
   } else {
     if (auto named = image_->TakeImageName(std::nullopt); !named) {
       return FailWriting(parameters_.ImagePath + ": " + named.error().text);
@@ -461,7 +486,17 @@ JobOutcome CreateImageRun::Execute() {
     outcome.Status = unreadable_.Empty() ? JobStatus::Finished : JobStatus::FinishedWithProblems;
     report_.Line(fileSizeLine);
     report_.Line(texts_.StrSReady);
-    if (parameters_.Verify && !parameters_.Virtual) Verify(outcome);
+    // What the file holds: the blocks, and a headed image's header, list
+    // and index (all a virtual run writes).
+    report_.Line(FinishedLine(texts_, BytesOfFile(platform_, parameters_.ImagePath), parameters_.ImagePath,
+                              elapsed, parameters_.DecimalSeparator));
+    if (parameters_.Verify) {
+      if (parameters_.Virtual) {
+        SayVerifyNotRun(texts_.Checks.strSWhyVirtualRun);
+      } else {
+        Verify(outcome);
+      }
+    }
   }
   SaveLog();
   outcome.LogNotWritten = logNotWritten_;

@@ -38,6 +38,11 @@ class JobObserver {
   // An error the user must act on. `title` is the dialog title from the
   // message catalogue, or empty for a plain box showing a system error text.
   virtual void ShowError(const std::string& title, const std::string& text) = 0;
+  // The text of a refusal just shown through ShowError, kept as a memo line
+  // so that the memo and the log say why nothing was done. Shown as any memo
+  // line unless the front end keeps its errors in view already (the command
+  // line's error output), so that it is said once.
+  virtual void RefusalLine(const std::string& line) { MemoLine(line); }
   // Lets the front end handle its events (repaint, Cancel) between transfers.
   virtual void Pump() = 0;
   // The stop flag: set by Cancel or by closing the window.

@@ -1,6 +1,7 @@
 #include "jobs/JobReport.h"
 
 #include "jobs/OperationLog.h"
+#include "jobs/OutcomeLines.h"
 #include "jobs/ProgressPercent.h"
 #include "platform/Units.h"
 #include "text/FillPlaceholders.h"
@@ -39,6 +40,8 @@ JobOutcome JobReport::Refuse(const std::string& title, const std::string& text) 
 
 JobOutcome JobReport::Refuse(const std::string& title, const std::string& text, std::string errorText) {
   observer_.ShowError(title, text);
+  memo_.Append(errorText);
+  observer_.RefusalLine(errorText);
   JobOutcome outcome;
   outcome.Status = JobStatus::NotStarted;
   outcome.ErrorText = std::move(errorText);
@@ -46,6 +49,7 @@ JobOutcome JobReport::Refuse(const std::string& title, const std::string& text, 
 }
 
 JobOutcome JobReport::Fail(JobOutcome soFar, const std::string& title, const std::string& text) {
+  Line(FailedLine(texts_, text));
   observer_.ShowError(title, text);
   soFar.Status = JobStatus::Failed;
   soFar.ErrorText = text;

@@ -44,13 +44,15 @@ class JobReport {
   }
 
   // Ends a run before anything was written: `text` in an error box titled
-  // `title` (empty for a plain box with a system text), and an outcome
-  // NotStarted whose ErrorText is `errorText` (the box's text unless given).
+  // `title` (empty for a plain box with a system text), `errorText` kept in
+  // the memo (JobObserver::RefusalLine), and an outcome NotStarted whose
+  // ErrorText is `errorText` (the box's text unless given).
   JobOutcome Refuse(const std::string& title, const std::string& text);
   JobOutcome Refuse(const std::string& title, const std::string& text, std::string errorText);
 
-  // Ends a run with an error: the error box, and `soFar` (what the run did,
-  // its counts) as Failed with `text` as its ErrorText.
+  // Ends a run with an error: the outcome line strSOutcomeFailed with `text`
+  // in the memo, the error box, and `soFar` (what the run did, its counts)
+  // as Failed with `text` as its ErrorText.
   JobOutcome Fail(JobOutcome soFar, const std::string& title, const std::string& text);
 
   // Saves the memo as the log file `path`. A failure is shown in an error

@@ -17,7 +17,9 @@
 #include "jobs/DestinationGuard.h"
 #include "jobs/DestinationTooSmallText.h"
 #include "jobs/JobReport.h"
+#include "jobs/OutcomeLines.h"
 #include "jobs/OverwriteQuestion.h"
+#include "jobs/RunClock.h"
 #include "jobs/SectorSizeRefusal.h"
 #include "jobs/SourceGuard.h"
 #include "jobs/VerifyPass.h"
@@ -34,11 +36,9 @@ JobOutcome RunRestoreImageJob(Platform& platform, const MessageTexts& texts,
                               JobObserver& observer) {
   JobReport report(texts, memo, observer);
   JobOutcome outcome;
-  if (!observer.Confirm(JobQuestion::OverwriteDestination,
-                        OverwriteQuestion(texts, parameters.Description))) {
-    return outcome;
-  }
-
+  // Every check that can refuse the restore comes before the question, so
+  // that a Yes is never followed by a refusal; the question is asked while
+  // the claims are held.
   auto imageFile = platform.Open(parameters.ImagePath, OpenMode::Read);
   if (!imageFile) {
     return report.Fail(outcome, "",
@@ -93,6 +93,12 @@ JobOutcome RunRestoreImageJob(Platform& platform, const MessageTexts& texts,
   if (auto refusal = RestoreSectorSizeRefusal(platform, texts, parameters)) {
     return report.Refuse(texts.strSTitleERROR, *refusal);
   }
+  if (!observer.Confirm(JobQuestion::OverwriteDestination,
+                        OverwriteQuestion(texts, parameters.Description,
+                                          DescribeDestinationLine(platform, texts, parameters.DevicePath,
+                                                                  destinationRange, parameters.DecimalSeparator)))) {
+    return outcome;
+  }
 
   auto destination = platform.Open(parameters.DevicePath, OpenMode::ReadWrite);
   if (!destination) {
@@ -105,6 +111,7 @@ JobOutcome RunRestoreImageJob(Platform& platform, const MessageTexts& texts,
   const std::optional<EarlyStop> earlyStop = FindEarlyStop(platform, parameters.ImagePath, *reader);
   if (earlyStop) report.Line(StoppedEarlyLine(texts, parameters.ImagePath, *earlyStop));
   report.Line(texts.Details.strSStarting);
+  const RunClock clock;
   std::string damage;
   WriteReport written;  // what writing left undone: sectors named, and a failure that ended it
   bool stopped = false;
@@ -173,29 +180,47 @@ JobOutcome RunRestoreImageJob(Platform& platform, const MessageTexts& texts,
   const std::string flushFailure =
       flushed ? "" : FillPlaceholders(texts.Details.strSNotFlushedEither, {flushed.error().text});
   AddAfterWritingNotes(texts, parameters.DevicePath, guarded.Claim->AfterWriting(), report);
+  const RunClock::Duration elapsed = clock.Elapsed();
+  // The sectors the image goes to, which may be fewer than the destination holds.
+  const std::string place = WrittenPlaceText(
+      parameters.DevicePath, SectorRange{parameters.FirstSector, parameters.FirstSector + totalSectors});
+  // A verification asked for is never skipped unsaid.
+  auto sayVerifyNotRun = [&](const std::string& why) {
+    if (parameters.Verify) report.Line(VerifyNotRunLine(texts, why));
+  };
   if (written.Stopped()) {
     outcome.SectorsDone = std::min(outcome.SectorsDone, written.StopSector);
     const std::string text =
         FillPlaceholders(texts.Checks.strSWriteEnded,
                          {parameters.DevicePath, std::to_string(parameters.FirstSector + written.StopSector),
                           written.Stop->text});
-    return report.Fail(outcome, texts.strSTitleERROR, text + flushFailure);
+    outcome = report.Fail(outcome, texts.strSTitleERROR, text + flushFailure);
+    sayVerifyNotRun(texts.Checks.strSWhyRunFailed);
+    return outcome;
   }
   if (!damage.empty()) {
     const std::string text = FillPlaceholders(
         texts.Checks.strSImageDamaged, {parameters.ImagePath, damage, std::to_string(outcome.SectorsDone)});
-    return report.Fail(outcome, texts.strSTitleERROR, text + flushFailure);
+    outcome = report.Fail(outcome, texts.strSTitleERROR, text + flushFailure);
+    sayVerifyNotRun(texts.Checks.strSWhyRunFailed);
+    return outcome;
   }
   if (!flushed) {
-    return report.Fail(
+    outcome = report.Fail(
         outcome, texts.strSTitleERROR,
         FillPlaceholders(texts.Details.strSNotFlushed, {parameters.DevicePath, flushed.error().text}));
+    sayVerifyNotRun(texts.Checks.strSWhyRunFailed);
+    return outcome;
   }
   if (stopped) {
     outcome.Status = JobStatus::Stopped;
+    report.Line(StoppedLine(texts, outcome.SectorsDone, totalSectors, place));
+    sayVerifyNotRun(texts.Checks.strSWhyRunStopped);
     return outcome;
   }
   outcome.Status = outcome.UnwritableSectors > 0 ? JobStatus::FinishedWithProblems : JobStatus::Finished;
+  report.Line(
+      FinishedLine(texts, totalSectors * BytesPerSector, place, elapsed, parameters.DecimalSeparator));
   if (parameters.Verify) {
     TakeVerification(outcome,
                      VerifyRestoredImage(platform, texts, parameters.ImagePath, parameters.DevicePath,

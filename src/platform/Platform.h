@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DestinationContents.h"
 #include "platform/DeviceFacts.h"
 #include "platform/DeviceHandle.h"
 #include "platform/Failure.h"
@@ -181,6 +182,17 @@ class Platform {
   // destroy: mounted file systems, swap, devices built on it, loop devices
   // backed by it. Empty when nothing is found.
   virtual std::vector<Occupant> OccupantsOf(const std::string& path, SectorRange range) = 0;
+
+  // The model of the drive at `path` and the file systems that lie in
+  // `range` of it (counted from its start), with their labels and mount
+  // points, for the question before it is overwritten. Only looked at,
+  // within the time a look at a device may take; a backend that cannot tell
+  // (the default) says nothing.
+  virtual DestinationContents DescribeDestination(const std::string& path, SectorRange range) {
+    (void)path;
+    (void)range;
+    return {};
+  }
 
   // Holds `path` for writing `range` of it until the claim is destroyed, or
   // says why it cannot be held. See WriteClaim and ClaimTarget.

@@ -94,7 +94,7 @@ constexpr std::array<MessageKeyBinding, 82> LoadOrder{{
     {"strSCompleteSeletedDrive", &MessageTexts::strSCompleteSeletedDrive},
 }};
 
-constexpr std::array<CheckTextBinding, 48> CheckOrder{{
+constexpr std::array<CheckTextBinding, 59> CheckOrder{{
     {"strSDestinationMounted", &CheckTexts::strSDestinationMounted},
     {"strSImageIsDestination", &CheckTexts::strSImageIsDestination},
     {"strSImageOnDestination", &CheckTexts::strSImageOnDestination},
@@ -143,6 +143,17 @@ constexpr std::array<CheckTextBinding, 48> CheckOrder{{
     {"strSVerifyStopped", &CheckTexts::strSVerifyStopped},
     {"strSVerifyNotPossible", &CheckTexts::strSVerifyNotPossible},
     {"strSRestoredShorterThanSource", &CheckTexts::strSRestoredShorterThanSource},
+    {"strSOutcomeFinished", &CheckTexts::strSOutcomeFinished},
+    {"strSOutcomeStopped", &CheckTexts::strSOutcomeStopped},
+    {"strSOutcomeStoppedNothingKept", &CheckTexts::strSOutcomeStoppedNothingKept},
+    {"strSOutcomeFailed", &CheckTexts::strSOutcomeFailed},
+    {"strSVerifyNotRun", &CheckTexts::strSVerifyNotRun},
+    {"strSWhyRunStopped", &CheckTexts::strSWhyRunStopped},
+    {"strSWhyRunFailed", &CheckTexts::strSWhyRunFailed},
+    {"strSWhyVirtualRun", &CheckTexts::strSWhyVirtualRun},
+    {"strSMountedOn", &CheckTexts::strSMountedOn},
+    {"strSNoFileSystemFound", &CheckTexts::strSNoFileSystemFound},
+    {"strSCloneTableNotReread", &CheckTexts::strSCloneTableNotReread},
 }};
 
 constexpr std::array<DetailTextBinding, 70> DetailOrder{{

@@ -74,6 +74,20 @@ struct CheckTexts {
   std::string strSVerifyStopped;        // sector where it stopped
   std::string strSVerifyNotPossible;    // what cannot be read, why
   std::string strSRestoredShorterThanSource;  // sectors restored, sectors of the image's source
+  // The stated outcome at the end of every run (OutcomeLines.h).
+  std::string strSOutcomeFinished;            // size written, where, how long, size per second
+  std::string strSOutcomeStopped;             // sectors done, sectors of the range, destination or image
+  std::string strSOutcomeStoppedNothingKept;  // sectors done, sectors of the range, image file
+  std::string strSOutcomeFailed;              // the reason
+  std::string strSVerifyNotRun;               // why (one of the three below)
+  std::string strSWhyRunStopped;
+  std::string strSWhyRunFailed;
+  std::string strSWhyVirtualRun;
+  // The overwrite question's line about the destination (OverwriteQuestion.h).
+  std::string strSMountedOn;          // file system and label, mount point
+  std::string strSNoFileSystemFound;
+  // The clone's closing line when the system could not show the new partition table.
+  std::string strSCloneTableNotReread;
 };
 
 // The texts the program builds below its windows, each a catalogue message

@@ -125,7 +125,10 @@ TEST_F(JobCommandsTest, CreateVerifyAndRestoreOntoAnEqualPartition) {
                               "Creating a log file " +
                               image + ".log\n"))
       << created.out;
-  EXPECT_TRUE(created.out.ends_with("Ready\n")) << created.out;
+  // The closing line, then the outcome: the image file's size, where, time and rate.
+  EXPECT_NE(created.out.find("Ready\nFinished: "), std::string::npos) << created.out;
+  EXPECT_NE(created.out.find(" written to " + image + " in "), std::string::npos) << created.out;
+  EXPECT_TRUE(created.out.ends_with(" per second.\n")) << created.out;
   EXPECT_TRUE(std::filesystem::exists(image + ".log"));
 
   const RunResult verified = Run({"info", image, "--verify"});
@@ -134,10 +137,15 @@ TEST_F(JobCommandsTest, CreateVerifyAndRestoreOntoAnEqualPartition) {
 
   const RunResult restored = Run({"restore", image, "\\\\.\\PhysicalDrive0#2", "--yes"});
   ASSERT_EQ(restored.status, 0) << restored.err;
-  EXPECT_EQ(restored.out,
-            "Size of selected image: 1.00 MBytes \n"
-            "Destination Drive: Source Disk; Partition: 2;\nType: Linux; Size: 1.00 MBytes \n"
-            "Starting...\n");
+  // The restore ends with a completion line: what was written where, time and rate.
+  const std::string expectedStart =
+      "Size of selected image: 1.00 MBytes \n"
+      "Destination Drive: Source Disk; Partition: 2;\nType: Linux; Size: 1.00 MBytes \n"
+      "Starting...\n"
+      "Finished: 1.00 MBytes written to \\\\.\\PhysicalDrive0 @:2112-4159 in 0:0";
+  EXPECT_TRUE(restored.out.starts_with(expectedStart)) << restored.out;
+  EXPECT_TRUE(restored.out.ends_with(" per second.\n")) << restored.out;
+  EXPECT_EQ(std::count(restored.out.begin(), restored.out.end(), '\n'), 5) << restored.out;
   EXPECT_EQ(ReadFile(Disk(0), 2112 * Sector, 2048 * Sector), ReadFile(Disk(0), 64 * Sector, 2048 * Sector));
   // Nothing beyond the destination partition was touched.
   EXPECT_NE(ReadFile(Disk(0), 4160 * Sector, Sector).find("disk0 sector 4160"), std::string::npos);
@@ -147,10 +155,11 @@ TEST_F(JobCommandsTest, CloneOntoALargerDriveKeepsWhatLiesBeyond) {
   const std::string before = ReadFile(Disk(1));
   const RunResult cloned = Run({"clone", "\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive1", "--yes"});
   ASSERT_EQ(cloned.status, 0) << cloned.err;
-  EXPECT_EQ(cloned.out,
-            "Source drive:Source Disk 4.00 MBytes \n"
-            "Destination DriveBigger Disk 8.00 MBytes \n"
-            "To see the cloning result you have to restart the computer.\n");
+  EXPECT_TRUE(cloned.out.starts_with("Source drive:Source Disk 4.00 MBytes \n"
+                                     "Destination DriveBigger Disk 8.00 MBytes \n"
+                                     "To see the cloning result you have to restart the computer.\n"
+                                     "Finished: 4.00 MBytes written to \\\\.\\PhysicalDrive1 in 0:0"))
+      << cloned.out;
   EXPECT_EQ(ReadFile(Disk(1), 0, DiskSectors * Sector), ReadFile(Disk(0)));
   EXPECT_EQ(ReadFile(Disk(1), DiskSectors * Sector), before.substr(DiskSectors * Sector));
 }
@@ -250,7 +259,8 @@ TEST_F(JobCommandsTest, VerifyNamesWhatDiffersAndGivesItsOwnExitStatus) {
       {"clone onto a worn disk",
        {"clone", "\\\\.\\PhysicalDrive0", drive2, "--yes", "--verify"},
        6,
-       {"To see the cloning result you have to restart the computer.\nVerifying: ",
+       {"To see the cloning result you have to restart the computer.\nFinished: 4.00 MBytes written to " + drive2,
+        " per second.\nVerifying: ",
         "Sector 5000 of " + drive2 + " differs from \\\\.\\PhysicalDrive0.\n"}},
       {"clone intact, log not written",
        {"clone", "\\\\.\\PhysicalDrive0", drive1, "--yes", "--verify", "--log"},
@@ -351,11 +361,35 @@ TEST_F(JobCommandsTest, NothingIsOverwrittenWithoutConfirmation) {
     const RunResult result =
         RunWith(RunCloneCommand, {"\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive1"}, terminal);
     EXPECT_EQ(result.status, status) << "answer '" << answer << "'\n" << result.err;
-    EXPECT_NE(
-        result.err.find("All data will be overwritten on Bigger Disk 8.00 MBytes . Are you sure? [y/N] "),
-        std::string::npos)
+    // The description, then on a line of its own what the destination is.
+    EXPECT_NE(result.err.find("All data will be overwritten on Bigger Disk 8.00 MBytes . Are you sure?\n"
+                              "\\\\.\\PhysicalDrive1 \u2014 Bigger Disk \u2014 8.00 MBytes \u2014 "
+                              "no file system found [y/N] "),
+              std::string::npos)
         << result.err;
     EXPECT_EQ(ReadFile(Disk(1)) == disk1, status != 0) << "answer '" << answer << "'";
+  }
+}
+
+// A refusal comes before the question: a Yes typed in advance is never
+// asked for, and the refusal is said once, on standard error.
+TEST_F(JobCommandsTest, ATooSmallDestinationIsRefusedBeforeAnyQuestion) {
+  const std::string disk0 = ReadFile(Disk(0));
+  for (const char* command : {"clone", "restore"}) {
+    SCOPED_TRACE(command);
+    std::istringstream keyboard("y\n");
+    TerminalSetup terminal;
+    terminal.Answers = &keyboard;
+    const RunResult result =
+        std::string(command) == "clone"
+            ? RunWith(RunCloneCommand, {"\\\\.\\PhysicalDrive1", "\\\\.\\PhysicalDrive0"}, terminal)
+            : RunWith(RunRestoreCommand, {Disk(1), "\\\\.\\PhysicalDrive0"}, terminal);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.find("[y/N]"), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find("drivecopy: Partition to small: "), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("to small"), std::string::npos) << result.out;
+    EXPECT_EQ(ReadFile(Disk(0)), disk0);
   }
 }
 

@@ -71,7 +71,10 @@ TEST(JobReport, RefusalAndFailureShowTheBoxOnceAndKeepWhatTheRunDid) {
   EXPECT_EQ(observer.Errors[0].Title, "Error");
   EXPECT_EQ(observer.Errors[0].Text, "Cannot open file\nx.img: denied");
   EXPECT_EQ(observer.Errors[1].Title, "");
-  EXPECT_TRUE(memo.Lines().empty());  // an error box is not a memo line
+  // The memo keeps what the boxes said: the refusal as it is, the failure as
+  // the run's outcome line.
+  EXPECT_EQ(memo.Lines(), (std::vector<std::string>{"x.img: denied", "Failed: the device went away"}));
+  EXPECT_EQ(observer.MemoLines, memo.Lines());
 }
 
 TEST(JobReport, ALogThatCannotBeSavedIsShownAndReturned) {

@@ -82,8 +82,11 @@ TEST(BuiltinCatalogue, ParsesAndHoldsEveryLoadedKeyInEnglishAndGerman) {
   Outcome<MessageCatalogue> parsed = MessageCatalogue::Parse(embedded::MessageCatalogueData());
   ASSERT_TRUE(parsed.ok()) << parsed.error().text;
   const MessageCatalogue& catalogue = MessageCatalogue::Builtin();
-  // The refusal and detail texts are loaded apart; strSVISTA.linux is the Linux variant of strSVISTA.
-  EXPECT_EQ(catalogue.Rows().size(), 83u + CheckTextKeys().size() + DetailTextKeys().size() + 1u);
+  // The refusal and detail texts are loaded apart; strSVISTA.linux, StrSInitCloneDriveNew.linux and
+  // strSCloneTableNotReread.linux are the Linux variants of their keys.
+  EXPECT_EQ(catalogue.Rows().size(), 83u + CheckTextKeys().size() + DetailTextKeys().size() + 3u);
+  for (const char* variant : {"strSVISTA.linux", "StrSInitCloneDriveNew.linux", "strSCloneTableNotReread.linux"})
+    EXPECT_TRUE(catalogue.Contains(variant)) << variant;
   EXPECT_TRUE(catalogue.Contains("StrSNTFS"));
 
   std::size_t requestedInAnotherCase = 0;

@@ -3,6 +3,8 @@
 // key carries its slots in all six languages.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <functional>
 #include <span>
 #include <string>
@@ -119,8 +121,11 @@ void CheckEveryKeyHasAllSixLanguagesWithTheSameSlots(std::span<const Binding> bi
     }
     ASSERT_NE(row, nullptr) << binding.Key << " is not in the catalogue as written";
     const std::size_t englishSlots = Slots(row->Texts[LanguageEnglish - 1]);
-    const bool separator = binding.Key == "strSThousandsSeparator" || binding.Key == "strSDecimalSeparator";
-    if (needsSlots && !separator) EXPECT_GT(englishSlots, 0u) << binding.Key;
+    // Texts that are words put into another message's slot, or whole lines of their own.
+    static const std::set<std::string_view> slotless = {"strSThousandsSeparator", "strSDecimalSeparator", "strSWhyRunStopped",
+                                                        "strSWhyRunFailed",       "strSWhyVirtualRun",
+                                                        "strSNoFileSystemFound",  "strSCloneTableNotReread"};
+    if (needsSlots && !slotless.contains(binding.Key)) EXPECT_GT(englishSlots, 0u) << binding.Key;
     for (int language = 1; language <= LanguageCount; ++language) {
       const std::string& text = row->Texts[static_cast<std::size_t>(language - 1)];
       EXPECT_FALSE(text.empty()) << binding.Key << " / language " << language;

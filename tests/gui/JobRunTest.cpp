@@ -24,6 +24,7 @@
 #include "gui/support/DesktopFixture.h"
 #include "jobs/CreateImageSetup.h"
 #include "jobs/RestoreSetup.h"
+#include "text/GroupedNumber.h"
 #include "text/MessageCatalogue.h"
 
 using namespace drivecopy;
@@ -246,16 +247,19 @@ class JobRunTest : public QObject {
     QVERIFY(ReadHostFile(fixture.OnC("part.img")) == expected);
 
     const QStringList lines = Lines(window.MemoLines());
-    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.size(), 6);
     QVERIFY(lines[0].startsWith(QStringLiteral("Source drive:: Source Disk; Partition: 1;\r\n")));
     QCOMPARE(lines[1], QStringLiteral("Creating a log file C:\\part.img.log"));
     QCOMPARE(lines[2], QStringLiteral("WARNING: bad sector skipped @:3000"));
     QVERIFY(lines[3].startsWith(QStringLiteral("File size:")));
     QCOMPARE(lines[4], QStringLiteral("Ready"));
+    QVERIFY2(lines[5].startsWith(QStringLiteral("Finished: ")) &&
+                 lines[5].contains(QStringLiteral(" written to C:\\part.img in ")),
+             qPrintable(lines[5]));
     // Each line shows once in the view, and the page memo holds the same.
     const QString shown = window.Memo().toPlainText();
     QCOMPARE(shown.count(QStringLiteral("bad sector skipped")), 1);
-    QVERIFY(shown.endsWith(QStringLiteral("\nReady")));
+    QVERIFY(shown.contains(QStringLiteral("\nReady\nFinished: ")));
     QCOMPARE(fixture.pageMemo->toPlainText(), shown);
     QCOMPARE(ReadLog(fixture.OnC("part.img.log")), QString(lines.join(QStringLiteral("\r\n")) + "\r\n"));
     QCOMPARE(window.MainBar().Position(), 100);
@@ -294,7 +298,10 @@ class JobRunTest : public QObject {
     QCOMPARE(requests.back().Type, DialogType::Confirmation);
     QCOMPARE(requests.back().Default, DialogButton::Yes);  // the question after a stop keeps its default
     const QStringList lines = Lines(window.MemoLines());
-    QCOMPARE(lines.back(), QStringLiteral("Operation stopped at sector:%1").arg(10240 + sectors));
+    QCOMPARE(lines[lines.size() - 2], QStringLiteral("Operation stopped at sector:%1").arg(10240 + sectors));
+    QVERIFY2(lines.back().startsWith(QStringLiteral("Stopped at sector %1 of ").arg(sectors)) &&
+                 lines.back().endsWith(QStringLiteral(": C:\\p2.img is incomplete.")),
+             qPrintable(lines.back()));
     QCOMPARE(fixture.pageMemo->toPlainText(), window.Memo().toPlainText());
     fixture.CheckAllAnswered();
   }
@@ -324,8 +331,9 @@ class JobRunTest : public QObject {
     QVERIFY2(lines.first().startsWith(QStringLiteral("Source drive:")), qPrintable(lines.join(" | ")));
     QCOMPARE(lines.filter(QStringLiteral("Source drive:")).size(), 1);
     QVERIFY(lines.filter(QStringLiteral("Ready")).isEmpty());
-    QVERIFY2(lines.last().startsWith(QStringLiteral("Operation stopped at sector:")),
-             qPrintable(lines.last()));
+    QVERIFY2(lines[lines.size() - 2].startsWith(QStringLiteral("Operation stopped at sector:")),
+             qPrintable(lines[lines.size() - 2]));
+    QVERIFY2(lines.last().startsWith(QStringLiteral("Stopped at sector ")), qPrintable(lines.last()));
     QCOMPARE(fixture.pageMemo->toPlainText(), window.Memo().toPlainText());
     fixture.CheckAllAnswered();
   }
@@ -348,7 +356,11 @@ class JobRunTest : public QObject {
     QVERIFY(fixture.mainWindow.isVisible() && fixture.mainWindow.isEnabled());
     QVERIFY(Slice(fixture.Content(1), 2048, 4096) == Slice(fixture.Content(0), 10240, 4096));
     QVERIFY(AllZero(Slice(fixture.Content(1), 2048 + 4096, 1)));
-    QCOMPARE(Lines(window.MemoLines()), QStringList({"Starting..."}));
+    const QStringList lines = Lines(window.MemoLines());
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("Starting..."));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("Finished: 2.00 MBytes written to \\\\.\\PhysicalDrive1 @:2048-6143 in ")),
+             qPrintable(lines[1]));
     const auto& question = fixture.desktop.prompts.Requests().back();
     QVERIFY(question.Text.startsWith(QStringLiteral("All data will be overwritten on Target Disk; Partition: 1;")));
     // Enter must never destroy data: the question's default is No.
@@ -392,7 +404,8 @@ class JobRunTest : public QObject {
       QVERIFY(!box->isChecked());
       window->close();
     }
-    QCOMPARE(Lines(restore.MemoLines()).mid(1),
+    QVERIFY(Lines(restore.MemoLines())[1].startsWith(QStringLiteral("Finished: ")));
+    QCOMPARE(Lines(restore.MemoLines()).mid(2),
              QStringList({"Verifying: \\\\.\\PhysicalDrive1 is read back and compared with C:\\p2.img.",
                           "Verification passed: all 4,096 sectors of \\\\.\\PhysicalDrive1 are identical to "
                           "C:\\p2.img."}));
@@ -446,7 +459,9 @@ class JobRunTest : public QObject {
     QVERIFY(Slice(big, 0, 16384) == expected);
     QVERIFY(AllZero(Slice(big, 16384, 8192)));
     const QStringList lines = Lines(window.MemoLines());
-    QCOMPARE(lines.mid(2), QStringList({"WARNING: bad sector skippedSource Drive @:3000", kCloseLine}));
+    QCOMPARE(lines.mid(2, 2), QStringList({"WARNING: bad sector skippedSource Drive @:3000", kCloseLine}));
+    QCOMPARE(lines.size(), 5);
+    QVERIFY2(lines[4].startsWith(QStringLiteral("Finished: ")), qPrintable(lines[4]));
     QCOMPARE(window.Memo().toPlainText().count(kCloseLine), 1);
     QVERIFY(window.isVisible());
     QVERIFY(window.StartLabel().isEnabled());
@@ -470,12 +485,14 @@ class JobRunTest : public QObject {
 
     QVERIFY(Slice(fixture.Content(1), 2048, 4096) == Slice(fixture.Content(0), 10240, 4096));
     QVERIFY(AllZero(Slice(fixture.Content(1), 2048 + 4096, 8192)));
-    QCOMPARE(Lines(window.MemoLines()).back(), kCloseLine);
+    const QStringList lines = Lines(window.MemoLines());
+    QCOMPARE(lines[lines.size() - 2], kCloseLine);
+    QVERIFY2(lines.back().startsWith(QStringLiteral("Finished: ")), qPrintable(lines.back()));
     fixture.CheckAllAnswered();
   }
 
   // Cancel during a clone with the log ticked: the end step still runs, so
-  // the log is written and ends with the closing line.
+  // the log is written and ends with the closing line and the stop's outcome.
   void cloneCancelledInTheMiddleIsLogged() {
     JobFixture fixture;
     CloneWindow window(fixture.desktop.session, fixture.mainWindow);
@@ -494,7 +511,9 @@ class JobRunTest : public QObject {
     QVERIFY2(done > 0 && done < 16384 && done % 128 == 0, qPrintable(QString::number(done)));
     QVERIFY(AllZero(Bytes(big.begin() + done * Sector, big.end())));
     const QString log = ReadLog(fixture.OnC("TALVO_Cloning_Log 15.03.2024.txt"));
-    QVERIFY2(log.endsWith(kCloseLine + "\r\n"), qPrintable(log));
+    const QString stopLine = QStringLiteral("Stopped at sector %1 of 16,384: \\\\.\\PhysicalDrive2 is incomplete.")
+                                 .arg(QString::fromStdString(GroupedNumber(done, ",")));
+    QVERIFY2(log.endsWith(kCloseLine + "\r\n" + stopLine + "\r\n"), qPrintable(log));
     QVERIFY(log.contains(QStringLiteral("Creating a log file C:\\TALVO_Cloning_Log 15.03.2024.txt")));
     // The page says what became of the destination: the run's lines, the closing line last.
     QVERIFY2(fixture.pageMemo->toPlainText().endsWith(kCloseLine), qPrintable(fixture.pageMemo->toPlainText()));
@@ -547,7 +566,10 @@ class JobRunTest : public QObject {
     QCOMPARE(box.Title, QStringLiteral("Error"));
     QVERIFY2(box.Text.contains(cause), qPrintable(box.Text));
     QVERIFY(fixture.Content(1) == before);
-    QCOMPARE(Lines(window.MemoLines()).back(), box.Text);
+    // The memo keeps the box's text once: a refusal as it is, a failure in
+    // the run's outcome line.
+    QCOMPARE(Lines(window.MemoLines()).back(), damageImage ? QStringLiteral("Failed: ") + box.Text : box.Text);
+    QCOMPARE(window.Memo().toPlainText().count(box.Text), 1);
     QVERIFY(window.isVisible());
     QVERIFY(window.StartLabel().isEnabled());
     QVERIFY(fixture.mainWindow.isHidden());

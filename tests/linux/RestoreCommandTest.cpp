@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -58,6 +59,9 @@ TEST(RestoreImageCommand, RestoredPartitionIsIdenticalAndItsFileSystemChecksClea
     auto restored =
         RunDrivecopy({"restore", image, destination->WritablePath(destination->PartitionPath(1)), "--yes"});
     ASSERT_EQ(restored.ExitCode, 0) << restored;
+    // The run ends with its completion line: what was written where, in how long, how fast.
+    EXPECT_NE(restored.Out.find("Starting...\nFinished: 32.00 MBytes written to "), std::string::npos) << restored;
+    EXPECT_TRUE(restored.Out.ends_with(" per second.\n")) << restored;
 
     const auto after = FileBytes(destination->BackingFile(), 0, Ext4SourceDisk::kDiskBytes);
     ASSERT_EQ(after.size(), before.size());
@@ -140,6 +144,35 @@ TEST(RestoreImageCommand, MountedDestinationIsRefusedNamingItsMountPoint) {
   const auto firstSectors = FileBytes(destination.BackingFile(), kFirst * 512, 4096);
   EXPECT_FALSE(std::equal(firstSectors.begin(), firstSectors.end(), FileBytes(image, 0, 4096).begin()))
       << "the image was written onto a mounted file system";
+}
+
+// A destination too small for what would go there is refused before the
+// overwrite question: no terminal is there to answer it, and yet the refusal
+// is the size, said once.
+TEST(RestoreImageCommand, TooSmallDestinationIsRefusedBeforeAnyQuestion) {
+  SKIP_WITHOUT_LOOP_DEVICES();
+  ScratchDirectory scratch;
+  const std::string image = scratch.File("big.img");
+  {
+    const auto data = PseudoRandomBytes(2 << 20, 9);
+    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), 2 << 20);
+  }
+  LoopDevice small(1 << 20);
+  LoopDevice big(2 << 20, PseudoRandomBytes(2 << 20, 3));
+  const auto before = FileBytes(small.BackingFile(), 0, 1 << 20);
+  const std::vector<std::vector<std::string>> commands = {
+      {"restore", image, small.WritablePath(small.DevicePath())},
+      {"clone", big.DevicePath(), small.WritablePath(small.DevicePath())}};
+  for (const auto& words : commands) {
+    SCOPED_TRACE(words[0]);
+    auto run = RunDrivecopy(words);
+    EXPECT_EQ(run.ExitCode, 1) << run;
+    EXPECT_NE(run.Err.find("drivecopy: Partition to small: "), std::string::npos) << run;
+    EXPECT_EQ(run.Err.find("not confirmed"), std::string::npos) << run;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run;
+    EXPECT_EQ(run.Out.find("to small"), std::string::npos) << run;
+    EXPECT_TRUE(FileBytes(small.BackingFile(), 0, 1 << 20) == before) << "the destination was written";
+  }
 }
 
 // A whole drive restored from an image of a partitioned disk: the kernel

@@ -9,6 +9,7 @@
 #include "jobs/CloneJob.h"
 #include "sim/SimTestSupport.h"
 #include "support/EnglishTexts.h"
+#include "support/FinishedLine.h"
 #include "support/HostFileBytes.h"
 #include "support/RecordingObserver.h"
 #include "support/TestImages.h"
@@ -101,7 +102,8 @@ TEST(CloneJob, CopiesLargeChunksThenSectorsFromSourceOffsetToDestinationOffset) 
   ASSERT_EQ(observer.ProgressCalls.size(), 45u);  // none after the last chunk
   EXPECT_EQ(observer.ProgressCalls.back().MainPercent, 99);
   EXPECT_EQ(observer.ProgressCalls.back().BytesRemaining, 512);
-  EXPECT_EQ(memo.Lines(), std::vector<std::string>{Texts().StrSInitCloneDriveNew});
+  EXPECT_EQ(test_support::LinesBeforeFinished(memo.Lines(), Drive1 + " @:2048-2347"),
+            std::vector<std::string>{Texts().StrSInitCloneDriveNew});
   // The source is never opened for writing.
   for (const auto& opening : platform.Openings)
     if (opening.Path == Drive0) EXPECT_EQ(opening.Mode, OpenMode::Read);
@@ -122,8 +124,8 @@ TEST_P(UnreadableSourceSector, ZeroesAndNamesOnlyThatSector) {
   EXPECT_EQ(outcome.UnreadableSectors, 1);
   const std::vector<std::string> expected = {"WARNING: bad sector skippedSource Drive @:1000",
                                              Texts().StrSInitCloneDriveNew};
-  EXPECT_EQ(memo.Lines(), expected);
-  EXPECT_EQ(observer.MemoLines, expected);
+  EXPECT_EQ(test_support::LinesBeforeFinished(memo.Lines(), Drive1), expected);
+  EXPECT_EQ(observer.MemoLines, memo.Lines());
   EXPECT_EQ(m.Destination(896, 104), m.Source(896, 104));
   EXPECT_EQ(m.Destination(1000, 1), std::vector<std::byte>(512));
   EXPECT_EQ(m.Destination(1001, 23), m.Source(1001, 23));
@@ -178,7 +180,9 @@ TEST(CloneJob, StoppedRunStillGetsItsClosingLineAndLog) {
   // The stop arrives with the first chunk's progress; no chunk follows it.
   EXPECT_EQ(platform.WritesTo(Drive1).size(), 1u);
   EXPECT_EQ(outcome.SectorsDone, 128);
-  EXPECT_EQ(memo.Lines().back(), Texts().StrSInitCloneDriveNew);
+  // The closing line, then what tells the stop apart from a finished copy.
+  const std::string stopLine = "Stopped at sector 128 of 1,024: " + Drive1 + " is incomplete.";
+  EXPECT_EQ(memo.Lines(), (std::vector<std::string>{"Source drive:Disk 0", Texts().StrSInitCloneDriveNew, stopLine}));
   const auto log =
       test_support::ReadWholeHostFile(*m.machine->VolumeDirectory('C') + "/TALVO_Cloning_Log 15.03.2013.txt");
   ASSERT_GE(log.size(), 2u);
@@ -186,7 +190,7 @@ TEST(CloneJob, StoppedRunStillGetsItsClosingLineAndLog) {
   EXPECT_EQ(log[1], std::byte{0xFE});
   std::string tail;  // the last line, back from UTF-16LE (it is plain ASCII)
   for (std::size_t i = 2; i + 1 < log.size(); i += 2) tail.push_back(static_cast<char>(log[i]));
-  const std::string closing = Texts().StrSInitCloneDriveNew + "\r\n";
+  const std::string closing = Texts().StrSInitCloneDriveNew + "\r\n" + stopLine + "\r\n";
   EXPECT_EQ(tail.substr(0, 21), "Source drive:Disk 0\r\n");
   EXPECT_EQ(tail.substr(tail.size() - closing.size()), closing);
 }
@@ -220,7 +224,8 @@ TEST_P(CloneRefusal, WritesNothing) {
     EXPECT_NE(outcome.ErrorText.find(c.namedInError), std::string::npos) << outcome.ErrorText;
   }
   EXPECT_TRUE(platform.Openings.empty());
-  EXPECT_TRUE(memo.Lines().empty());
+  EXPECT_TRUE(observer.Questions.empty()) << "refused before the question";
+  EXPECT_EQ(memo.Lines(), std::vector<std::string>{outcome.ErrorText});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,6 +14,7 @@
 #include "platform/KindTags.h"
 #include "sim/SimTestSupport.h"
 #include "support/EnglishTexts.h"
+#include "support/FinishedLine.h"
 #include "support/MemoryDevice.h"
 #include "support/RecordingObserver.h"
 #include "text/MessageCatalogue.h"
@@ -153,7 +154,7 @@ TEST_P(RawRange, RawImageIsTheSourceSectorsBackToBack) {
   EXPECT_EQ(f.observer.ProgressCalls.back().BytesRemaining, 0);
   const std::int64_t firstBlockBytes = c.End - c.First >= 128 ? 65536 : 512;
   EXPECT_EQ(f.observer.ProgressCalls.front().BytesRemaining, (c.End - c.First) * 512 - firstBlockBytes);
-  EXPECT_EQ(f.observer.MemoLines,
+  EXPECT_EQ(test_support::LinesBeforeFinished(f.observer.MemoLines, folder / "raw.img"),
             (std::vector<std::string>{FileSizeLine((c.End - c.First) * 512), Texts().StrSReady}));
   EXPECT_EQ(f.memo.Lines(), f.observer.MemoLines);
   EXPECT_TRUE(f.observer.Errors.empty());
@@ -244,11 +245,12 @@ TEST_P(DamagedSource, UnreadableSectorsAreZerosAndNamedOnce) {
 
   EXPECT_EQ(outcome.Status, JobStatus::FinishedWithProblems);
   EXPECT_EQ(outcome.UnreadableSectors, 2);
-  ASSERT_EQ(f.observer.MemoLines.size(), 4u);
+  ASSERT_EQ(f.observer.MemoLines.size(), 5u);
   EXPECT_EQ(f.observer.MemoLines[0], BadSectorLine(2175));
   EXPECT_EQ(f.observer.MemoLines[1], BadSectorLine(2948));
   EXPECT_EQ(f.observer.MemoLines[2].rfind(Texts().strSFileSizeLabel, 0), 0u);
   EXPECT_EQ(f.observer.MemoLines[3], Texts().StrSReady);
+  EXPECT_TRUE(f.observer.MemoLines[4].starts_with("Finished: ")) << f.observer.MemoLines[4];
 
   auto expected = f.SourceSectors(2048, 3048);
   std::fill_n(expected.begin() + 127 * 512, 512, std::byte{0});
@@ -282,7 +284,12 @@ TEST_P(StoppedRun, StopKeepsACompleteShorterImageOrDeletesIt) {
   ASSERT_EQ(f.observer.Questions.size(), 1u);
   EXPECT_EQ(f.observer.Questions[0].Kind, JobQuestion::DeleteImageAfterStop);
   EXPECT_EQ(f.observer.Questions[0].Text, Texts().StrSDeleteImage);
-  EXPECT_EQ(f.observer.MemoLines.back(), Texts().StrSUserAbort + std::to_string(2048 + 384));
+  // The closing lines, then the outcome: what the stop left, and where.
+  const auto& lines = f.observer.MemoLines;
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], Texts().StrSUserAbort + std::to_string(2048 + 384));
+  EXPECT_EQ(lines.back(), deleteIt ? "Stopped at sector 384 of 1,000: nothing was saved as " + (folder / "stopped.img") + "."
+                                   : "Stopped at sector 384 of 1,000: " + (folder / "stopped.img") + " is incomplete.");
   EXPECT_EQ(std::filesystem::exists(folder / "stopped.img"), !deleteIt);
   EXPECT_EQ(std::find(f.observer.MemoLines.begin(), f.observer.MemoLines.end(),
                       Texts().StrSDeleteImageText) != f.observer.MemoLines.end(),
@@ -537,7 +544,8 @@ TEST(CreateImageJob, AnImageThereBeforeStaysUnlessTheRunEndsWithOneToKeep) {
     EXPECT_EQ(says[1], "The image file E:\\old.img that was there before is left as it was.");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), Texts().StrSReady), 0);
     if (c.Status == JobStatus::Stopped) {
-      EXPECT_EQ(lines.back().rfind(Texts().StrSUserAbort, 0), 0u) << lines.back();
+      EXPECT_EQ(lines[lines.size() - 2].rfind(Texts().StrSUserAbort, 0), 0u) << lines[lines.size() - 2];
+      EXPECT_TRUE(lines.back().ends_with("nothing was saved as E:\\old.img.")) << lines.back();
       EXPECT_TRUE(std::filesystem::exists(folder + "/old.img.log")) << "the log holds the stop";
     }
     if (!c.StopAfterProgressCalls || *c.StopAfterProgressCalls == 0) {

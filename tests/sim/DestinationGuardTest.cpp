@@ -16,6 +16,7 @@
 #include "platform/KindTags.h"
 #include "sim/SimTestSupport.h"
 #include "support/EnglishTexts.h"
+#include "support/FinishedLine.h"
 #include "support/HostFileBytes.h"
 #include "support/RecordingObserver.h"
 #include "support/TestImages.h"
@@ -294,8 +295,11 @@ TEST(DestinationGuard, DeviceGoneMidRunEndsTheJobWithAnError) {
     EXPECT_NE(run.Outcome.ErrorText.find("Reading " + Drive0 + " failed at sector"), std::string::npos)
         << run.Outcome.ErrorText;
     EXPECT_FALSE(std::filesystem::exists(imagePath)) << "an incomplete raw image was left behind";
-    ASSERT_FALSE(run.Memo.Lines().empty());
-    EXPECT_NE(run.Memo.Lines().back().find("was deleted"), std::string::npos) << run.Memo.Lines().back();
+    // What became of the image, then the outcome naming why.
+    ASSERT_GE(run.Memo.Lines().size(), 2u);
+    const auto& lines = run.Memo.Lines();
+    EXPECT_NE(lines[lines.size() - 2].find("was deleted"), std::string::npos) << lines[lines.size() - 2];
+    EXPECT_EQ(lines.back(), "Failed: " + run.Outcome.ErrorText);
     for (const std::string& line : run.Memo.Lines()) EXPECT_NE(line, "Ready");
   }
 }
@@ -310,10 +314,11 @@ TEST(DestinationGuard, PartitionTableNotReadAnewIsNamedInTheMemo) {
   const RestoreImageParameters wholeDrive{Drive1, 0, 8192, imagePath, "Disk 1"};
   run.Outcome = RunRestoreImageJob(*machine, Texts(), wholeDrive, run.Memo, run.Observer);
   EXPECT_EQ(run.Outcome.Status, JobStatus::Finished);
-  ASSERT_FALSE(run.Memo.Lines().empty());
-  EXPECT_NE(run.Memo.Lines().back().find("could not read the new partition table of " + Drive1),
-            std::string::npos)
-      << run.Memo.Lines().back();
+  // The note comes before the outcome line.
+  const std::vector<std::string> before = test_support::LinesBeforeFinished(run.Memo.Lines(), Drive1);
+  ASSERT_FALSE(before.empty());
+  EXPECT_NE(before.back().find("could not read the new partition table of " + Drive1), std::string::npos)
+      << before.back();
 }
 
 }  // namespace

@@ -165,7 +165,9 @@ TEST(FailingSource, AStopIsTakenBetweenSingleReads) {
     ASSERT_FALSE(memo.Lines().empty());
     EXPECT_EQ(memo.Lines().front(), "WARNING: bad sectors skipped" + drive + " @:200-383 (184 sectors)");
     if (!clone) {
-      EXPECT_EQ(memo.Lines().back(), Texts().StrSUserAbort + "384");
+      ASSERT_GE(memo.Lines().size(), 2u);
+      EXPECT_EQ(memo.Lines()[memo.Lines().size() - 2], Texts().StrSUserAbort + "384");
+      EXPECT_TRUE(memo.Lines().back().starts_with("Stopped at sector 384 of 2,048: ")) << memo.Lines().back();
       EXPECT_EQ(ReadWholeHostFile(folder / "x.img").size(), 384u * 512);
     }
   }

@@ -9,6 +9,7 @@
 #include "jobs/RestoreImageJob.h"
 #include "sim/SimTestSupport.h"
 #include "support/EnglishTexts.h"
+#include "support/FinishedLine.h"
 #include "support/HostFileBytes.h"
 #include "support/RecordingObserver.h"
 #include "support/TestImages.h"
@@ -112,7 +113,7 @@ TEST(RestoreGatheredWrites, UnwritableSectorsAreNamedExactly) {
   const std::vector<std::string> expected = {"Starting...", "WARNING: bad sector skipped @:5",
                                              "WARNING: bad sector skipped @:4100",
                                              "WARNING: bad sector skipped @:5122"};
-  EXPECT_EQ(run.memo.Lines(), expected);
+  EXPECT_EQ(test_support::LinesBeforeFinished(run.memo.Lines(), "\\\\.\\PhysicalDrive0 @:100-5222"), expected);
   EXPECT_TRUE(run.Destination(6, 4094) == run.Image(6, 4094));
   EXPECT_TRUE(run.Destination(4101, 1021) == run.Image(4101, 1021));
 }

@@ -9,9 +9,11 @@
 
 #include "image/ImageFileNames.h"
 #include "image/StoppedImageNote.h"
+#include "jobs/OutcomeLines.h"
 #include "jobs/RestoreImageJob.h"
 #include "sim/SimTestSupport.h"
 #include "support/EnglishTexts.h"
+#include "support/FinishedLine.h"
 #include "support/HostFileBytes.h"
 #include "support/RecordingObserver.h"
 #include "support/TestImages.h"
@@ -113,7 +115,8 @@ TEST_P(RawImageRestore, WritesLargeChunksThenSectorsFromTheFirstSector) {
   EXPECT_EQ(DestinationBytes(*machine, Drive0, c.firstSector, 386), Slice(image, 0, 386));
   // A trailing part sector of the file is never written.
   EXPECT_EQ(DestinationBytes(*machine, Drive0, c.firstSector + 386, 1), std::vector<std::byte>(512));
-  EXPECT_EQ(memo.Lines(), std::vector<std::string>{"Starting..."});
+  EXPECT_EQ(test_support::LinesBeforeFinished(memo.Lines(), WrittenPlaceText(Drive0, {c.firstSector, c.firstSector + 386})),
+            std::vector<std::string>{"Starting..."});
   ASSERT_EQ(observer.ProgressCalls.size(), 4u);  // none after the last chunk
   EXPECT_EQ(observer.ProgressCalls.back().MainPercent, 99);
   EXPECT_EQ(observer.ProgressCalls.back().BytesRemaining, 512);
@@ -179,7 +182,8 @@ TEST_P(RestoreSizeCheck, AcceptsAnExactFitAndRefusesOneSectorLess) {
                                            Drive0 +
                                            " (sectors 100 to 298) holds only 199 sectors (99.50 KBytes).");
     EXPECT_TRUE(platform.Writes.empty());
-    EXPECT_TRUE(memo.Lines().empty());
+    EXPECT_TRUE(observer.Questions.empty()) << "refused before the question";
+    EXPECT_EQ(memo.Lines(), std::vector<std::string>{outcome.ErrorText});
   } else {
     EXPECT_EQ(DestinationBytes(*machine, Drive0, 100, 200), PatternSectors(200));
   }
@@ -393,22 +397,28 @@ TEST(RestoreImageJob, RefusesADestinationUnderAMountedFileSystem) {
   EXPECT_TRUE(platform.Writes.empty());
 }
 
-TEST(RestoreImageJob, DeclinedQuestionTouchesNothing) {
+TEST(RestoreImageJob, DeclinedQuestionWritesNothing) {
+  test_support::ScratchFolder folder;
   auto machine = test_support::Machine(MachineJson());
   ASSERT_TRUE(machine);
   TransferRecordingPlatform platform(*machine);
+  const std::string imagePath = folder / "raw.img";
+  WriteFile(imagePath, PatternSectors(16));
   RecordingObserver observer;
   observer.DefaultAnswer = false;
   OperationMemo memo;
-  const JobOutcome outcome =
-      RunRestoreImageJob(platform, Texts(), PartitionOfDrive0("/nonexistent/x.img"), memo, observer);
+  const JobOutcome outcome = RunRestoreImageJob(platform, Texts(), PartitionOfDrive0(imagePath), memo, observer);
 
   EXPECT_EQ(outcome.Status, JobStatus::NotStarted);
   ASSERT_EQ(observer.Questions.size(), 1u);
   EXPECT_EQ(observer.Questions[0].Kind, JobQuestion::OverwriteDestination);
+  // The description, and on a line of its own what the destination is: its
+  // path and sectors, model, size and the volume on it.
   EXPECT_EQ(observer.Questions[0].Text,
-            "All data will be overwritten on Disk 0; Partition: 1. Are you sure?");
-  EXPECT_TRUE(platform.Openings.empty());
+            "All data will be overwritten on Disk 0; Partition: 1. Are you sure?\n" + Drive0 +
+                " @:2048-6143 \u2014 Simulated Disk \u2014 2.00 MBytes \u2014 NTFS mounted on F:");
+  for (const auto& opening : platform.Openings) EXPECT_NE(opening.Mode, OpenMode::ReadWrite) << opening.Path;
+  EXPECT_TRUE(memo.Lines().empty());
 }
 
 TEST(RestoreImageJob, MissingImageFileIsAnErrorNamingIt) {
@@ -447,8 +457,8 @@ TEST(RestoreImageJob, NamesEachUnwritableSectorAndWritesTheRest) {
   // Image sectors are counted from the start of the image.
   const std::vector<std::string> expected = {"Starting...", "WARNING: bad sector skipped @:5",
                                              "WARNING: bad sector skipped @:132"};
-  EXPECT_EQ(memo.Lines(), expected);
-  EXPECT_EQ(observer.MemoLines, expected);
+  EXPECT_EQ(test_support::LinesBeforeFinished(memo.Lines(), Drive0 + " @:2048-2303"), expected);
+  EXPECT_EQ(observer.MemoLines, memo.Lines());
   EXPECT_EQ(DestinationBytes(*machine, Drive0, PartitionStart, 5), Slice(data, 0, 5));
   EXPECT_EQ(DestinationBytes(*machine, Drive0, PartitionStart + 6, 126), Slice(data, 6, 126));
   EXPECT_EQ(DestinationBytes(*machine, Drive0, PartitionStart + 133, 123), Slice(data, 133, 123));

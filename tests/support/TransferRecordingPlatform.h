@@ -65,6 +65,9 @@ class TransferRecordingPlatform : public Platform {
   std::vector<Occupant> OccupantsOf(const std::string& path, SectorRange range) override {
     return inner_.OccupantsOf(path, range);
   }
+  DestinationContents DescribeDestination(const std::string& path, SectorRange range) override {
+    return inner_.DescribeDestination(path, range);
+  }
   ClaimResult ClaimForWriting(const std::string& path, SectorRange range, ClaimTarget target) override {
     return inner_.ClaimForWriting(path, range, target);
   }

@@ -158,24 +158,11 @@ struct Program {
   DesktopWindows windows;
 };
 
-// Whether the main window's page `pageMemo`, after a run of `job` was stopped
-// while it copied, says that it was stopped. It checks what the jobs say
-// today: the create's "Operation stopped at sector:", the clone's closing
-// line, and of the restore (which says nothing of a stop yet) its run's lines.
-// Once every job ends a stopped run with its stated outcome (strSOutcomeStopped,
-// "Stopped at sector %s of %s: %s is incomplete."), the body becomes
-//   return pageMemo.contains(QStringLiteral("Stopped at sector"));
-bool StatesTheStop(Job job, const QString& pageMemo) {
-  switch (job) {
-    case Job::Create:
-      return pageMemo.contains(QStringLiteral("Operation stopped at sector:"));
-    case Job::Clone:
-      return pageMemo.contains(QStringLiteral("To see the cloning result you have to restart the computer."));
-    case Job::Restore:
-      return pageMemo.contains(QStringLiteral("Starting..."));
-  }
-  return false;
-}
+// Whether the main window's page `pageMemo`, after a run was stopped while it
+// copied, says so: every job ends a stopped run with its stated outcome,
+// "Stopped at sector N of M: … is incomplete." (or, for a create whose image
+// was deleted, that nothing was saved).
+bool StatesTheStop(const QString& pageMemo) { return pageMemo.contains(QStringLiteral("Stopped at sector")); }
 
 // A stop while the written range was read back says where the comparison stopped.
 bool StatesTheVerificationStop(const QString& pageMemo) {
@@ -365,7 +352,7 @@ class StopReturnsToMainWindowTest : public QObject {
     } else if (job == Job::Create && page.contains(QStringLiteral("Stopped before the first block"))) {
       QCOMPARE(program.prompts.Questions().size(), std::size_t{0});  // nothing to delete
     } else {
-      QVERIFY2(StatesTheStop(job, page), qPrintable(page));
+      QVERIFY2(StatesTheStop(page), qPrintable(page));
     }
     if (job == Job::Create) {
       if (moment != Moment::Preparing) {

@@ -113,9 +113,10 @@ void OperationWindow::StartClick() {
 
 void OperationWindow::KeepErrorInMemo(const JobOutcome& outcome) {
   if (outcome.Status != JobStatus::Failed && outcome.Status != JobStatus::NotStarted) return;
-  // The job may have put the line there itself (a failed flush does).
+  // The job has usually put it there itself: a refusal as it is, a failure
+  // in its outcome line ("Failed: ...").
   const auto& lines = memoLines_.Lines();
-  if (!outcome.ErrorText.empty() && (lines.empty() || lines.back() != outcome.ErrorText)) {
+  if (!outcome.ErrorText.empty() && (lines.empty() || !lines.back().ends_with(outcome.ErrorText))) {
     AppendMemoLine(outcome.ErrorText);
   }
 }

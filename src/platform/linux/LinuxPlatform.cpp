@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/linux/ChildProcess.h"
+#include "platform/linux/DestinationLook.h"
 #include "platform/linux/DeviceClaim.h"
 #include "platform/linux/DiskNodes.h"
 #include "platform/linux/DriveIdentity.h"
@@ -69,6 +70,9 @@ class LinuxPlatform final : public Platform {
   }
   std::vector<Occupant> OccupantsOf(const std::string& path, SectorRange range) override {
     return FindOccupants(path, range);
+  }
+  DestinationContents DescribeDestination(const std::string& path, SectorRange range) override {
+    return DescribeLinuxDestination(path, range);
   }
   ClaimResult ClaimForWriting(const std::string& path, SectorRange range, ClaimTarget target) override {
     return ClaimForJobWriting(path, range, target);

@@ -324,6 +324,36 @@ std::vector<Occupant> SimulatedMachine::OccupantsOf(const std::string& path, Sec
   return found;
 }
 
+DestinationContents SimulatedMachine::DescribeDestination(const std::string& path, SectorRange range) {
+  DestinationContents contents;
+  const auto device = ParseDevicePath(path);
+  if (!device) return contents;
+  if (auto* drive = std::get_if<PhysicalDrivePathForm>(&*device)) {
+    if (auto found = drives_.find(drive->Number); found != drives_.end())
+      contents.Model = found->second.Description.Model.Value;
+  }
+  std::vector<FoundFileSystem> found;
+  if (auto* slot = std::get_if<LetterDevicePathForm>(&*device)) {
+    if (auto floppy = floppies_.find(slot->Letter); floppy != floppies_.end()) {
+      if (floppy->second.Description.HasMedium)
+        found.push_back(FoundFileSystem{floppy->second.Description.FileSystem,
+                                        floppy->second.Description.VolumeName, std::string(1, slot->Letter) + ":"});
+      contents.FileSystems = std::move(found);
+      return contents;
+    }
+  }
+  const auto asked = PlacesOf(path, range);
+  for (const auto& [letter, volume] : volumes_) {
+    if (!volume.Description.FileSystem) continue;
+    const SectorRange whole{0, VolumeRange(volume).SectorCount()};
+    if (!AnyPlacesMeet(asked, PlacesOf(LetterDevicePath(letter), whole))) continue;
+    found.push_back(
+        FoundFileSystem{*volume.Description.FileSystem, volume.Description.VolumeName, std::string(1, letter) + ":"});
+  }
+  contents.FileSystems = std::move(found);
+  return contents;
+}
+
 ClaimResult SimulatedMachine::ClaimForWriting(const std::string& path, SectorRange range,
                                               ClaimTarget target) {
   const bool isDevice = ParseDevicePath(path).has_value();

@@ -52,6 +52,10 @@ class SimulatedMachine final : public Platform {
   // The described occupants, and every volume `inUse` as a mounted file
   // system named by its drive name.
   std::vector<Occupant> OccupantsOf(const std::string& path, SectorRange range) override;
+  // A drive's described model, and the volumes (file system, name, letter)
+  // whose bytes lie in the range; a volume without a recognised file system
+  // is not one. A file tells nothing.
+  DestinationContents DescribeDestination(const std::string& path, SectorRange range) override;
   // Refuses a write-protected medium or volume, storage that an occupant or
   // another living claim of this machine meets, and an image or log path
   // that names a device or folder.
