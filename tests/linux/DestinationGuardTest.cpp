@@ -279,20 +279,23 @@ TEST(DestinationGuardOnDevices, WhatLivesThereRefusesTheJobAndNothingIsWritten) 
          s.Devices.push_back(std::move(victim));
          return s;
        }},
-      {"create with its log linked to another file",
+      // A link to a file that is there counts as an earlier log: the new log
+      // takes a numbered name and the link is never followed. A link to
+      // nothing would be followed to make a file where it points: refused.
+      {"create with its log linked to a file not there",
        [&] {
          Scenario s;
          auto source = OnePartitionDisk();
          const std::string victim = scratch.File("precious.txt");
-         WriteBytes(victim, PseudoRandomBytes(4096, 5));
+         fs::remove(victim);
          const std::string target = scratch.File("logged.img");
          fs::remove(target + ".log");
          fs::create_symlink(victim, target + ".log");
          s.Holder = target + ".log exists and is not a regular file";
          s.Arguments = {"create", source->PartitionPath(1), target, "--log", "--yes"};
-         s.Unchanged = {Guarded{victim, 0, 4096}};
-         s.ExtraCheck = [target] {
+         s.ExtraCheck = [target, victim] {
            EXPECT_FALSE(fs::exists(target)) << "the image was made although its log was refused";
+           EXPECT_FALSE(fs::exists(victim)) << "the log's link was followed";
          };
          s.Devices.push_back(std::move(source));
          return s;
