@@ -13,8 +13,16 @@ void JobLog::Take(const MessageTexts& texts, const std::string& wanted, const st
 
 bool JobLog::Claim(Platform& platform, const MessageTexts& texts, const std::string& wanted, JobReport& report,
                    std::string& refusal) {
-  Take(texts, wanted, FreeLogName(platform, wanted), report);
-  claim_ = GuardDestination(platform, texts, path_, SectorRange{}, ClaimTarget::LogFile);
+  // What is there under the name itself is judged first: a device, folder
+  // or link is refused as the guard refuses it, never taken for an earlier
+  // log (which would send the log to "/dev/sdb.2").
+  path_ = wanted;
+  claim_ = GuardDestination(platform, texts, wanted, SectorRange{}, ClaimTarget::LogFile);
+  if (claim_ && platform.FileExists(wanted)) {
+    // A regular file: an earlier log, left as it is.
+    Take(texts, wanted, FreeLogName(platform, wanted), report);
+    claim_ = GuardDestination(platform, texts, path_, SectorRange{}, ClaimTarget::LogFile);
+  }
   if (!claim_) refusal = claim_.Refusal;
   return static_cast<bool>(claim_);
 }

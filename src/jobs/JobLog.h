@@ -16,10 +16,12 @@ namespace drivecopy {
 // name the window or command line announced and the file written agree.
 class JobLog {
  public:
-  // Before the job writes anything: picks the name, tells it in the memo
-  // when it is not `wanted` (strSLogNameTaken), and claims it with the
-  // destination guard. False, with the guard's text in `refusal`, when the
-  // name may not be written.
+  // Before the job writes anything: claims `wanted` with the destination
+  // guard, which refuses a name that is not a regular file (a device, a
+  // folder, a link); where a regular file is there, takes the first free
+  // numbered name instead, tells it in the memo (strSLogNameTaken) and claims
+  // that. False, with the guard's text in `refusal`, when the name may not be
+  // written.
   bool Claim(Platform& platform, const MessageTexts& texts, const std::string& wanted, JobReport& report,
              std::string& refusal);
 

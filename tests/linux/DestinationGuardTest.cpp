@@ -279,23 +279,20 @@ TEST(DestinationGuardOnDevices, WhatLivesThereRefusesTheJobAndNothingIsWritten) 
          s.Devices.push_back(std::move(victim));
          return s;
        }},
-      // A link to a file that is there counts as an earlier log: the new log
-      // takes a numbered name and the link is never followed. A link to
-      // nothing would be followed to make a file where it points: refused.
-      {"create with its log linked to a file not there",
+      {"create with its log linked to another file",
        [&] {
          Scenario s;
          auto source = OnePartitionDisk();
          const std::string victim = scratch.File("precious.txt");
-         fs::remove(victim);
+         WriteBytes(victim, PseudoRandomBytes(4096, 5));
          const std::string target = scratch.File("logged.img");
          fs::remove(target + ".log");
          fs::create_symlink(victim, target + ".log");
          s.Holder = target + ".log exists and is not a regular file";
          s.Arguments = {"create", source->PartitionPath(1), target, "--log", "--yes"};
-         s.ExtraCheck = [target, victim] {
+         s.Unchanged = {Guarded{victim, 0, 4096}};
+         s.ExtraCheck = [target] {
            EXPECT_FALSE(fs::exists(target)) << "the image was made although its log was refused";
-           EXPECT_FALSE(fs::exists(victim)) << "the log's link was followed";
          };
          s.Devices.push_back(std::move(source));
          return s;
