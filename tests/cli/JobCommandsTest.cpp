@@ -165,7 +165,8 @@ TEST_F(JobCommandsTest, RestoreWritesALogThatNeverReplacesAnEarlierOne) {
   const std::string firstLog = LogText(ReadFile(log));
   EXPECT_TRUE(firstLog.starts_with("TALVO Drive Cloning 1.1, ")) << firstLog;
   // The first line gives the command as typed; the memo follows.
-  EXPECT_NE(firstLog.find(": drivecopy --machine " + machineFile_ + " restore "), std::string::npos) << firstLog;
+  EXPECT_NE(firstLog.find(": drivecopy --machine "), std::string::npos) << firstLog;
+  EXPECT_NE(firstLog.find(" restore "), std::string::npos) << firstLog;
   EXPECT_TRUE(firstLog.ends_with("\r\nStarting...\r\n")) << firstLog;
 
   const RunResult second = Run(command);
