@@ -95,6 +95,7 @@ int RunCloneCommand(Platform& platform, const std::vector<std::string>& args, st
   const bool writeLog = words->Flags.contains("--log");
   CloneParameters parameters = selection.Parameters(writeLog);
   parameters.Verify = words->Flags.contains("--verify");
+  parameters.LogCommand = terminal.TypedCommand;
   // The overwrite question names the destination; a floppy has no
   // description in the clone window and a file none of its own, so the
   // question names them by their list caption.

@@ -9,6 +9,7 @@
 #include "cli/ListCommand.h"
 #include "cli/RestoreCommand.h"
 #include "cli/TerminalObserver.h"
+#include "cli/TypedCommandLine.h"
 
 namespace drivecopy {
 namespace {
@@ -22,7 +23,7 @@ constexpr const char* Usage =
     "  create SOURCE IMAGE [--compression raw|none|low|medium|high] [--virtual]\n"
     "         [--valid-partitions] [--log] [--yes] [--delete-on-stop]\n"
     "                                 image a drive, partition, floppy or volume into IMAGE\n"
-    "  restore IMAGE DESTINATION [--yes]\n"
+    "  restore IMAGE DESTINATION [--log[=FILE]] [--yes]\n"
     "                                 write IMAGE onto a drive, partition or floppy\n"
     "  clone SOURCE DESTINATION [--log] [--yes]\n"
     "                                 copy a drive onto a drive or a partition onto a partition\n"
@@ -86,7 +87,8 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
   }
   if (command == "list") return RunListCommand(*platform.value(), args, out, err);
   if (jobCommand) {
-    const TerminalSetup terminal = ProcessTerminal(err);
+    TerminalSetup terminal = ProcessTerminal(err);
+    terminal.TypedCommand = TypedCommandLine(std::vector<std::string>(argv, argv + argc));
     if (command == "create") return RunCreateCommand(*platform.value(), args, out, err, terminal);
     if (command == "restore") return RunRestoreCommand(*platform.value(), args, out, err, terminal);
     return RunCloneCommand(*platform.value(), args, out, err, terminal);

@@ -130,6 +130,7 @@ int RunCreateCommand(Platform& platform, const std::vector<std::string>& args, s
   parameters.Level = compression.second;
   parameters.Virtual = flags.contains("--virtual");
   parameters.WriteLog = flags.contains("--log");
+  parameters.LogCommand = terminal.TypedCommand;
 
   // Until here nothing was touched, and Ctrl-C ends the program at once,
   // even while a device is looked at; from here on it is Cancel, and the

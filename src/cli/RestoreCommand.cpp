@@ -4,6 +4,7 @@
 #include "cli/JobCommandSupport.h"
 #include "cli/StopSignal.h"
 #include "jobs/JobReport.h"
+#include "jobs/LogFileNames.h"
 #include "jobs/RestoreImageJob.h"
 #include "jobs/RestoreSetup.h"
 
@@ -11,7 +12,7 @@ namespace drivecopy {
 namespace {
 
 constexpr const char* RestoreUsage =
-    "Usage: drivecopy [--machine FILE|demo] restore IMAGE DESTINATION [--verify] [--yes]\n"
+    "Usage: drivecopy [--machine FILE|demo] restore IMAGE DESTINATION [--verify] [--log[=FILE]] [--yes]\n"
     "\n"
     "Writes the sectors held in the image file IMAGE (raw or headed) onto DESTINATION,\n"
     "from its first sector on. DESTINATION is a name that drivecopy list shows: a whole\n"
@@ -21,6 +22,9 @@ constexpr const char* RestoreUsage =
     "\n"
     "  --verify  read DESTINATION back at the end, past the system's cache, and\n"
     "            compare it with the image; each range that differs is named\n"
+    "  --log     save the memo as \"TALVO_Restore_Log <date>.txt\" in the current folder\n"
+    "  --log=FILE  save it as FILE; a log never replaces an earlier one: where the\n"
+    "            name is taken, a number is added (x.log, x.2.log, ...)\n"
     "  --yes     overwrite DESTINATION without asking\n"
     "  --help    show this text\n"
     "\n"
@@ -36,11 +40,20 @@ constexpr const char* RestoreUsage =
 
 int RunRestoreCommand(Platform& platform, const std::vector<std::string>& args, std::ostream& out,
                       std::ostream& err, const TerminalSetup& terminal) {
-  const auto words = ParseCommandWords("restore", args, {"--yes", "--verify"}, {}, 2, err);
+  // "--log" alone takes the default name, "--log=FILE" names the file.
+  const auto words = ParseCommandWords("restore", args, {"--yes", "--verify", "--log"}, {"--log"}, 2, err);
   if (!words) return 2;
   if (words->Help) {
     out << RestoreUsage;
     return 0;
+  }
+  std::string logPath;
+  if (auto named = words->Values.find("--log"); named != words->Values.end()) {
+    if (named->second.empty()) {
+      err << "drivecopy restore: --log=FILE needs a file name (see drivecopy restore --help)\n";
+      return 2;
+    }
+    logPath = named->second;
   }
   const std::string& imagePath = words->Names[0];
   const std::string& destinationName = words->Names[1];
@@ -90,6 +103,15 @@ int RunRestoreCommand(Platform& platform, const std::vector<std::string>& args, 
   parameters.ImagePath = imagePath;
   parameters.Description = target->Description;
   parameters.Verify = words->Flags.contains("--verify");
+  parameters.LogCommand = terminal.TypedCommand;
+  parameters.LogPath = logPath;
+  parameters.WriteLog = words->Flags.contains("--log") || !logPath.empty();
+  if (parameters.WriteLog) {
+    report.Line(LogAnnouncement(texts, !parameters.LogPath.empty()
+                                           ? parameters.LogPath
+                                           : RestoreLogName(platform.CurrentDirectory(), platform.PathSeparator(),
+                                                            platform.ShortDateFormat(), platform.Today())));
+  }
 
   const JobOutcome outcome = RunRestoreImageJob(platform, texts, parameters, memo, observer);
   return EndJobCommand("restore", outcome, observer, err);

@@ -22,6 +22,9 @@ struct TerminalSetup {
   // Test hook: the job is asked to stop once this many progress reports
   // have arrived, as if Ctrl-C had been pressed then; negative: never.
   int StopAfterProgressReports = -1;
+  // The program's command line as typed (TypedCommandLine), which a log's
+  // first line names; empty when a caller runs a command on its own.
+  std::string TypedCommand;
 };
 
 // The terminal of this process when `err` is the process's own standard

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "jobs/AfterWritingNotes.h"
+#include "jobs/BackupTableMoveNotes.h"
 #include "jobs/BadSectorLines.h"
 #include "jobs/BlockSource.h"
 #include "jobs/DestinationChecks.h"
 #include "jobs/DestinationGuard.h"
 #include "jobs/DestinationTooSmallText.h"
 #include "jobs/GatheringWriter.h"
+#include "jobs/JobLog.h"
 #include "jobs/JobReport.h"
 #include "jobs/LogFileNames.h"
 #include "jobs/OutcomeLines.h"
@@ -41,7 +43,7 @@ SectorRange RangeOf(const CloneEndpoint& endpoint) { return {endpoint.FirstSecto
 // when asked, so that it holds all of it. `unreadable` are the source
 // sectors the copy wrote as zeros; `clock` has run since the copy began.
 JobOutcome CloseRun(Platform& platform, const MessageTexts& texts, const CloneParameters& parameters,
-                    const std::string& logName, JobReport& report, JobObserver& observer,
+                    JobLog& log, JobReport& report, JobObserver& observer,
                     std::unique_ptr<DeviceHandle> destination, WriteClaim& claim, JobOutcome outcome,
                     const std::optional<std::string>& failure, const SectorRanges& unreadable,
                     const RunClock& clock) {
@@ -89,9 +91,18 @@ JobOutcome CloseRun(Platform& platform, const MessageTexts& texts, const ClonePa
       report.Line(StoppedLine(texts, outcome.SectorsDone, source.SectorCount(), place));
       sayVerifyNotRun(texts.Checks.strSWhyRunStopped);
     }
+    if (copiedAll) {
+      MoveBackupTableOfLargerDisk(platform, texts, parameters.Destination.DevicePath, RangeOf(parameters.Destination),
+                                  RangeOf(parameters.Source).SectorCount(), claim, report);
+    }
   }
   if (parameters.WriteLog) {
-    if (auto saved = report.SaveLog(platform, logName); !saved) {
+    const std::string command =
+        !parameters.LogCommand.empty()
+            ? parameters.LogCommand
+            : OperationLogCommand("clone", RangeText(parameters.Source.DevicePath, RangeOf(parameters.Source)),
+                                  RangeText(parameters.Destination.DevicePath, RangeOf(parameters.Destination)));
+    if (auto saved = log.Save(platform, texts, report, command); !saved) {
       // The copy itself is done; the log's failure is reported beside its result.
       outcome.ErrorText += (outcome.ErrorText.empty() ? "" : " ") + saved.error().text;
       outcome.LogNotWritten = true;
@@ -128,12 +139,15 @@ JobOutcome RunCloneJob(Platform& platform, const MessageTexts& texts, const Clon
   if (!guarded) return report.Refuse(texts.strSTitleERROR, guarded.Refusal);
   // The log's name is fixed now, so that a copy that runs past midnight
   // still writes the log it announced.
-  const std::string logName = CloneLogName(platform.CurrentDirectory(), platform.PathSeparator(),
-                                           platform.ShortDateFormat(), platform.Today());
-  GuardedDestination guardedLog;
+  JobLog log;
   if (parameters.WriteLog) {
-    guardedLog = GuardDestination(platform, texts, logName, SectorRange{}, ClaimTarget::LogFile);
-    if (!guardedLog) return report.Refuse(texts.strSTitleERROR, guardedLog.Refusal);
+    std::string refusal;
+    if (!log.Claim(platform, texts,
+                   CloneLogName(platform.CurrentDirectory(), platform.PathSeparator(), platform.ShortDateFormat(),
+                                platform.Today()),
+                   report, refusal)) {
+      return report.Refuse(texts.strSTitleERROR, refusal);
+    }
   }
   // Only looked at, never written, while the claim holds the destination.
   if (auto refusal = CloneSectorSizeRefusal(platform, texts, parameters)) {
@@ -227,7 +241,7 @@ JobOutcome RunCloneJob(Platform& platform, const MessageTexts& texts, const Clon
     const bool problems = outcome.UnreadableSectors > 0 || outcome.UnwritableSectors > 0;
     outcome.Status = problems ? JobStatus::FinishedWithProblems : JobStatus::Finished;
   }
-  return CloseRun(platform, texts, parameters, logName, report, observer, std::move(*destination),
+  return CloseRun(platform, texts, parameters, log, report, observer, std::move(*destination),
                   *guarded.Claim, outcome, failure, unreadable, clock);
 }
 

@@ -18,6 +18,7 @@ struct CloneParameters {
   bool WriteLog = false;               // save the memo as the clone log at the end
   char DecimalSeparator = '.';         // the user's decimal point, for the sizes in messages
   bool Verify = false;                 // read the destination back and compare it with the source at the end
+  std::string LogCommand{};            // the log's first line names it; empty: the operation and its devices
 };
 
 // Asks the overwrite question, checks the size, refuses overlapping ranges

@@ -16,6 +16,7 @@
 #include "jobs/DestinationChecks.h"
 #include "jobs/DestinationGuard.h"
 #include "jobs/JobReport.h"
+#include "jobs/JobLog.h"
 #include "jobs/LogFileNames.h"
 #include "jobs/OutcomeLines.h"
 #include "jobs/PendingImageFile.h"
@@ -99,7 +100,7 @@ class CreateImageRun {
   JobObserver& observer_;
   JobReport report_;
 
-  GuardedDestination logClaim_;
+  JobLog log_;
   GuardedSource sourceClaim_;  // held until the run ends, the verification's second read included
   // Declared before the file handle: the handle is closed before the
   // temporary file it writes may be deleted.
@@ -176,10 +177,9 @@ JobOutcome CreateImageRun::StoppedBeforeTheFirstBlock() {
 // last until the run ends. Nothing is created when the log is refused.
 bool CreateImageRun::ClaimTargets(JobOutcome& refusal) {
   if (parameters_.WriteLog) {
-    logClaim_ = GuardDestination(platform_, texts_, CreateImageLogName(parameters_.ImagePath), SectorRange{},
-                                 ClaimTarget::LogFile);
-    if (!logClaim_) {
-      refusal = report_.Refuse(texts_.strSTitleERROR, logClaim_.Refusal);
+    std::string logRefusal;
+    if (!log_.Claim(platform_, texts_, CreateImageLogName(parameters_.ImagePath), report_, logRefusal)) {
+      refusal = report_.Refuse(texts_.strSTitleERROR, logRefusal);
       return false;
     }
   }
@@ -297,7 +297,13 @@ void CreateImageRun::SayVerifyNotRun(const std::string& why) {
 
 void CreateImageRun::SaveLog() {
   if (!parameters_.WriteLog) return;
-  if (!report_.SaveLog(platform_, CreateImageLogName(parameters_.ImagePath))) logNotWritten_ = true;
+  const std::string command =
+      !parameters_.LogCommand.empty()
+          ? parameters_.LogCommand
+          : OperationLogCommand("create",
+                                RangeText(parameters_.DevicePath, {parameters_.FirstSector, parameters_.EndSector}),
+                                parameters_.ImagePath);
+  if (!log_.Save(platform_, texts_, report_, command)) logNotWritten_ = true;
 }
 
 JobOutcome CreateImageRun::Execute() {

@@ -26,6 +26,7 @@ struct CreateImageParameters {
   bool Virtual = false;             // write nothing but the headed image's header, list and index
   bool WriteLog = false;            // save the memo as ImagePath + ".log" at the end
   bool Verify = false;              // check the finished image, read back past the cache, before the log
+  std::string LogCommand{};         // the log's first line names it; empty: the operation, the source and the image
   char DecimalSeparator = '.';      // the user's decimal point, for the size texts
   unsigned CompressionThreads = 0;  // blocks compressed at once; 0: one per processor core
 };

@@ -56,8 +56,10 @@ JobOutcome JobReport::Fail(JobOutcome soFar, const std::string& title, const std
   return soFar;
 }
 
-Outcome<void> JobReport::SaveLog(Platform& platform, const std::string& path) {
-  Outcome<void> saved = WriteOperationLog(platform, path, memo_.Lines());
+Outcome<void> JobReport::SaveLog(Platform& platform, const std::string& path, const std::string& firstLine) {
+  std::vector<std::string> lines{firstLine};
+  lines.insert(lines.end(), memo_.Lines().begin(), memo_.Lines().end());
+  Outcome<void> saved = WriteOperationLog(platform, path, lines);
   if (!saved) observer_.ShowError(texts_.strSTitleERROR, saved.error().text);
   return saved;
 }

@@ -55,9 +55,10 @@ class JobReport {
   // as Failed with `text` as its ErrorText.
   JobOutcome Fail(JobOutcome soFar, const std::string& title, const std::string& text);
 
-  // Saves the memo as the log file `path`. A failure is shown in an error
-  // box (the job's own work is done by then) and returned for the outcome.
-  Outcome<void> SaveLog(Platform& platform, const std::string& path);
+  // Saves `firstLine` and then the memo as the log file `path`. A failure is
+  // shown in an error box (the job's own work is done by then) and returned
+  // for the outcome.
+  Outcome<void> SaveLog(Platform& platform, const std::string& path, const std::string& firstLine);
 
  private:
   const MessageTexts& texts_;

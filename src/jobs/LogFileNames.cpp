@@ -91,15 +91,61 @@ std::string FormatDate(const std::string& pattern, const CalendarDate& date) {
   return formatted;
 }
 
-std::string CloneLogName(const std::string& currentDirectory, char separator,
-                         const std::string& shortDateFormat, const CalendarDate& date) {
+namespace {
+
+std::string DatedLogName(const std::string& currentDirectory, char separator, const std::string& shortDateFormat,
+                         const CalendarDate& date, std::string_view stem) {
   std::string dateText = FormatDate(shortDateFormat, date);
   for (char& c : dateText) {
     if (FileNameRefuses(c) || c == separator) c = '-';
   }
   std::string name = currentDirectory;
   if (name.empty() || name.back() != separator) name += separator;
-  return name + "TALVO_Cloning_Log " + dateText + ".txt";
+  return name + std::string(stem) + dateText + ".txt";
+}
+
+}  // namespace
+
+std::string CloneLogName(const std::string& currentDirectory, char separator,
+                         const std::string& shortDateFormat, const CalendarDate& date) {
+  return DatedLogName(currentDirectory, separator, shortDateFormat, date, "TALVO_Cloning_Log ");
+}
+
+std::string RestoreLogName(const std::string& currentDirectory, char separator,
+                           const std::string& shortDateFormat, const CalendarDate& date) {
+  return DatedLogName(currentDirectory, separator, shortDateFormat, date, "TALVO_Restore_Log ");
+}
+
+std::string NumberedLogName(const std::string& path, int number, char separator) {
+  const std::size_t folderEnd = path.find_last_of(std::string("/") + separator);
+  const std::size_t nameStart = folderEnd == std::string::npos ? 0 : folderEnd + 1;
+  const std::size_t dot = path.rfind('.');
+  // A dot that starts the name (".log") marks a hidden file, not an extension.
+  const bool hasExtension = dot != std::string::npos && dot > nameStart;
+  const std::size_t at = hasExtension ? dot : path.size();
+  return path.substr(0, at) + "." + std::to_string(number) + path.substr(at);
+}
+
+std::string FreeLogName(Platform& platform, const std::string& wanted) {
+  constexpr int LastNumber = 9999;
+  if (!platform.FileExists(wanted)) return wanted;
+  std::string candidate;
+  for (int number = 2; number <= LastNumber; ++number) {
+    candidate = NumberedLogName(wanted, number, platform.PathSeparator());
+    if (!platform.FileExists(candidate)) break;
+  }
+  return candidate;
+}
+
+std::string LogFirstLine(const MessageTexts& texts, const LocalTime& time, const std::string& command) {
+  const auto padded = [](int number, int width) {
+    std::string digits = std::to_string(number);
+    return std::string(digits.size() < static_cast<std::size_t>(width) ? width - digits.size() : 0, '0') + digits;
+  };
+  const CalendarDate& date = time.Date;
+  return texts.strSVRZTitle + texts.strSVRZVersion + ", " + padded(date.Year, 4) + "-" + padded(date.Month, 2) +
+         "-" + padded(date.Day, 2) + " " + padded(time.Hour, 2) + ":" + padded(time.Minute, 2) + ":" +
+         padded(time.Second, 2) + ": " + command;
 }
 
 std::string LogAnnouncement(const MessageTexts& texts, const std::string& logFileName) {

@@ -18,7 +18,7 @@ void AppendUnit(std::vector<std::byte>& out, std::uint32_t unit) {
   out.push_back(static_cast<std::byte>((unit >> 8) & 0xFF));
 }
 
-void AppendCodePoint(std::vector<std::byte>& out, char32_t codePoint) {
+void AppendUtf16(std::vector<std::byte>& out, char32_t codePoint) {
   if (codePoint < 0x10000) {
     AppendUnit(out, codePoint);
     return;
@@ -68,24 +68,51 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& position) {
   return codePoint;
 }
 
-void AppendLineBreak(std::vector<std::byte>& out) {
-  AppendUnit(out, '\r');
-  AppendUnit(out, '\n');
+void AppendUtf8(std::vector<std::byte>& out, char32_t codePoint) {
+  auto put = [&out](std::uint32_t byte) { out.push_back(static_cast<std::byte>(byte)); };
+  if (codePoint < 0x80) {
+    put(codePoint);
+  } else if (codePoint < 0x800) {
+    put(0xC0 | (codePoint >> 6));
+    put(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    put(0xE0 | (codePoint >> 12));
+    put(0x80 | ((codePoint >> 6) & 0x3F));
+    put(0x80 | (codePoint & 0x3F));
+  } else {
+    put(0xF0 | (codePoint >> 18));
+    put(0x80 | ((codePoint >> 12) & 0x3F));
+    put(0x80 | ((codePoint >> 6) & 0x3F));
+    put(0x80 | (codePoint & 0x3F));
+  }
 }
 
-// One memo line and its CR LF; breaks inside it are written as CR LF too.
-void AppendMemoLine(std::vector<std::byte>& out, std::string_view line) {
+void AppendCodePoint(std::vector<std::byte>& out, LogEncoding encoding, char32_t codePoint) {
+  if (encoding == LogEncoding::Utf8Lf) {
+    AppendUtf8(out, codePoint);
+  } else {
+    AppendUtf16(out, codePoint);
+  }
+}
+
+void AppendLineBreak(std::vector<std::byte>& out, LogEncoding encoding) {
+  if (encoding == LogEncoding::Utf16WithMarkCrLf) AppendCodePoint(out, encoding, '\r');
+  AppendCodePoint(out, encoding, '\n');
+}
+
+// One memo line and its line end; breaks inside it are written as line ends too.
+void AppendMemoLine(std::vector<std::byte>& out, LogEncoding encoding, std::string_view line) {
   std::size_t position = 0;
   while (position < line.size()) {
     if (line[position] == '\r' || line[position] == '\n') {
       const bool crLf = line[position] == '\r' && position + 1 < line.size() && line[position + 1] == '\n';
       position += crLf ? 2 : 1;
-      AppendLineBreak(out);
+      AppendLineBreak(out, encoding);
       continue;
     }
-    AppendCodePoint(out, DecodeUtf8(line, position));
+    AppendCodePoint(out, encoding, DecodeUtf8(line, position));
   }
-  AppendLineBreak(out);
+  AppendLineBreak(out, encoding);
 }
 
 Failure LogFileError(const std::string& path, std::string DetailTexts::*message, const Failure& cause) {
@@ -94,10 +121,16 @@ Failure LogFileError(const std::string& path, std::string DetailTexts::*message,
 
 }  // namespace
 
+std::vector<std::byte> OperationLogBytes(LogEncoding encoding, const std::vector<std::string>& lines) {
+  std::vector<std::byte> content;
+  if (encoding == LogEncoding::Utf16WithMarkCrLf) content = {std::byte{0xFF}, std::byte{0xFE}};
+  for (const std::string& line : lines) AppendMemoLine(content, encoding, line);
+  return content;
+}
+
 Outcome<void> WriteOperationLog(Platform& platform, const std::string& path,
                                 const std::vector<std::string>& memoLines) {
-  std::vector<std::byte> content{std::byte{0xFF}, std::byte{0xFE}};
-  for (const std::string& line : memoLines) AppendMemoLine(content, line);
+  const std::vector<std::byte> content = OperationLogBytes(platform.OperationLogEncoding(), memoLines);
 
   Outcome<std::unique_ptr<DeviceHandle>> file = platform.Open(path, OpenMode::CreateAlways);
   if (!file) return LogFileError(path, &DetailTexts::strSCannotCreateLog, file.error());

@@ -11,13 +11,16 @@
 #include "image/ImageReader.h"
 #include "image/ParallelImageDecoder.h"
 #include "jobs/AfterWritingNotes.h"
+#include "jobs/BackupTableMoveNotes.h"
 #include "jobs/BadSectorLines.h"
 #include "jobs/BlockRunWriter.h"
 #include "jobs/DestinationChecks.h"
 #include "jobs/DestinationGuard.h"
 #include "jobs/DestinationTooSmallText.h"
+#include "jobs/JobLog.h"
 #include "jobs/JobReport.h"
 #include "jobs/OutcomeLines.h"
+#include "jobs/LogFileNames.h"
 #include "jobs/OverwriteQuestion.h"
 #include "jobs/RunClock.h"
 #include "jobs/SectorSizeRefusal.h"
@@ -31,9 +34,11 @@
 
 namespace drivecopy {
 
-JobOutcome RunRestoreImageJob(Platform& platform, const MessageTexts& texts,
-                              const RestoreImageParameters& parameters, OperationMemo& memo,
-                              JobObserver& observer) {
+namespace {
+
+// The restore itself; `began` tells whether it got as far as writing.
+JobOutcome RestoreRun(Platform& platform, const MessageTexts& texts, const RestoreImageParameters& parameters,
+                      OperationMemo& memo, JobObserver& observer, bool& began) {
   JobReport report(texts, memo, observer);
   JobOutcome outcome;
   // Every check that can refuse the restore comes before the question, so
@@ -112,6 +117,7 @@ JobOutcome RunRestoreImageJob(Platform& platform, const MessageTexts& texts,
   if (earlyStop) report.Line(StoppedEarlyLine(texts, parameters.ImagePath, *earlyStop));
   report.Line(texts.Details.strSStarting);
   const RunClock clock;
+  began = true;
   std::string damage;
   WriteReport written;  // what writing left undone: sectors named, and a failure that ended it
   bool stopped = false;
@@ -232,6 +238,41 @@ JobOutcome RunRestoreImageJob(Platform& platform, const MessageTexts& texts,
       report.Line(FillPlaceholders(texts.Checks.strSRestoredShorterThanSource,
                                    {GroupedNumber(earlyStop->SectorsHeld, separator),
                                     GroupedNumber(earlyStop->SectorsOfSource, separator)}));
+    }
+  }
+  MoveBackupTableOfLargerDisk(platform, texts, parameters.DevicePath, destinationRange, totalSectors,
+                              *guarded.Claim, report);
+  return outcome;
+}
+
+}  // namespace
+
+JobOutcome RunRestoreImageJob(Platform& platform, const MessageTexts& texts,
+                              const RestoreImageParameters& parameters, OperationMemo& memo,
+                              JobObserver& observer) {
+  JobReport report(texts, memo, observer);
+  JobLog log;
+  if (parameters.WriteLog) {
+    const std::string wanted =
+        !parameters.LogPath.empty()
+            ? parameters.LogPath
+            : RestoreLogName(platform.CurrentDirectory(), platform.PathSeparator(), platform.ShortDateFormat(),
+                             platform.Today());
+    std::string refusal;
+    if (!log.Claim(platform, texts, wanted, report, refusal)) return report.Refuse(texts.strSTitleERROR, refusal);
+  }
+  bool began = false;
+  JobOutcome outcome = RestoreRun(platform, texts, parameters, memo, observer, began);
+  if (parameters.WriteLog && began) {
+    const std::string command =
+        !parameters.LogCommand.empty()
+            ? parameters.LogCommand
+            : OperationLogCommand("restore", parameters.ImagePath,
+                                  RangeText(parameters.DevicePath, {parameters.FirstSector, parameters.EndSector}));
+    if (auto saved = log.Save(platform, texts, report, command); !saved) {
+      // The restore itself is done; the log's failure is reported beside its result.
+      outcome.ErrorText += (outcome.ErrorText.empty() ? "" : " ") + saved.error().text;
+      outcome.LogNotWritten = true;
     }
   }
   return outcome;

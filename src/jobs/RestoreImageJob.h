@@ -19,6 +19,9 @@ struct RestoreImageParameters {
   std::string Description;      // the destination's description, used in the overwrite question
   char DecimalSeparator = '.';  // the user's decimal point, for the sizes in messages
   bool Verify = false;          // read the destination back and compare it with the image at the end
+  bool WriteLog = false;        // save the memo as the restore log at the end
+  std::string LogPath{};        // the log's name; empty: RestoreLogName in the current directory
+  std::string LogCommand{};     // the log's first line names it; empty: the operation, the image and the device
 };
 
 // Asks the overwrite question, checks the size, refuses a destination that
@@ -27,7 +30,10 @@ struct RestoreImageParameters {
 // before anything of it is written. The destination is flushed before the
 // run counts as finished. With Verify, a run that finished (with or without
 // unwritable sectors) is then read back and compared with the image
-// (VerifyRestoredImage), while the destination is still claimed.
+// (VerifyRestoredImage), while the destination is still claimed. With
+// WriteLog the log's name is claimed before the question, and the memo is
+// saved as the log once a run that began writing has ended (stopped and
+// failed ones too), after the verification.
 JobOutcome RunRestoreImageJob(Platform& platform, const MessageTexts& texts,
                               const RestoreImageParameters& parameters, OperationMemo& memo,
                               JobObserver& observer);

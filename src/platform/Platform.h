@@ -136,6 +136,33 @@ struct CalendarDate {
   int Day = 0;    // 1..31
 };
 
+// The local date and time of day, to the second.
+struct LocalTime {
+  CalendarDate Date;
+  int Hour = 0;    // 0..23
+  int Minute = 0;  // 0..59
+  int Second = 0;  // 0..60
+};
+
+// How an operation log is written on this system: as its own text files are.
+enum class LogEncoding {
+  Utf16WithMarkCrLf,  // Windows: byte-order mark FF FE, UTF-16 little-endian, lines end in CR LF
+  Utf8Lf,             // Linux: UTF-8 without a mark, lines end in LF, so that grep and less read it
+};
+
+// What became of a GPT's backup header and table after a whole disk was
+// written with a smaller disk's bytes (Platform::MoveBackupTableToEnd).
+struct BackupTableMove {
+  enum class Result {
+    NothingToDo,  // no GPT, or its backup is at the end already
+    NotDone,      // this system does not move it (it is left where the source had it)
+    Moved,        // the backup now lies in the last sectors, the primary header points to it
+    Failed,       // Error says why; what was written stays as it is
+  };
+  Result Outcome = Result::NothingToDo;
+  Failure Error;
+};
+
 // Everything the program asks of the machine it runs on. One backend is
 // chosen at start-up (the real platform, or a simulated machine) and nothing
 // else in the program knows which one runs. No operation throws.
@@ -265,6 +292,18 @@ class Platform {
   // ("dd.MM.yyyy", "M/d/yyyy", "yyyy-MM-dd").
   virtual std::string ShortDateFormat() = 0;
   virtual CalendarDate Today() = 0;
+  virtual LocalTime Now() = 0;
+  // How this system's operation logs are written.
+  virtual LogEncoding OperationLogEncoding() = 0;
+
+  // --- partition tables ---
+  // After a whole disk at `devicePath` was written from a smaller one and
+  // flushed, with the job's write handle closed (the caller then has the
+  // system read the table anew): a GPT's backup header and table are moved to
+  // the disk's last sectors, and the primary header's pointer to them and its
+  // last usable sector follow, so that the table is whole and the space
+  // gained can be used. Anything else on the disk is left as it is.
+  virtual BackupTableMove MoveBackupTableToEnd(const std::string& devicePath) = 0;
 
   // Opens a web address in the user's browser.
   virtual bool OpenWebAddress(const std::string& url) = 0;

@@ -94,7 +94,7 @@ constexpr std::array<MessageKeyBinding, 82> LoadOrder{{
     {"strSCompleteSeletedDrive", &MessageTexts::strSCompleteSeletedDrive},
 }};
 
-constexpr std::array<CheckTextBinding, 59> CheckOrder{{
+constexpr std::array<CheckTextBinding, 62> CheckOrder{{
     {"strSDestinationMounted", &CheckTexts::strSDestinationMounted},
     {"strSImageIsDestination", &CheckTexts::strSImageIsDestination},
     {"strSImageOnDestination", &CheckTexts::strSImageOnDestination},
@@ -122,6 +122,9 @@ constexpr std::array<CheckTextBinding, 59> CheckOrder{{
     {"strSExistingImageKept", &CheckTexts::strSExistingImageKept},
     {"strSNothingCopied", &CheckTexts::strSNothingCopied},
     {"strSPartitionTableNotReread", &CheckTexts::strSPartitionTableNotReread},
+    {"strSBackupTableMoved", &CheckTexts::strSBackupTableMoved},
+    {"strSBackupTableNotMoved", &CheckTexts::strSBackupTableNotMoved},
+    {"strSLogNameTaken", &CheckTexts::strSLogNameTaken},
     {"strSWriteEnded", &CheckTexts::strSWriteEnded},
     {"strSSourceLost", &CheckTexts::strSSourceLost},
     {"strSCannotOpenToRead", &CheckTexts::strSCannotOpenToRead},

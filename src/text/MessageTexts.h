@@ -49,6 +49,10 @@ struct CheckTexts {
   std::string strSNothingCopied;           // image file
   // After and during writing.
   std::string strSPartitionTableNotReread;  // device, system error text
+  std::string strSBackupTableMoved;         // device
+  std::string strSBackupTableNotMoved;      // device, why
+  // A log is never written over an earlier one.
+  std::string strSLogNameTaken;  // the name taken, the name written
   std::string strSWriteEnded;               // device, sector, system error text
   std::string strSSourceLost;               // device, sector, system error text
   // Why a device or file cannot be used.

@@ -151,6 +151,43 @@ TEST_F(JobCommandsTest, CreateVerifyAndRestoreOntoAnEqualPartition) {
   EXPECT_NE(ReadFile(Disk(0), 4160 * Sector, Sector).find("disk0 sector 4160"), std::string::npos);
 }
 
+// The log's text with its UTF-16 decoded to ASCII (the texts here are ASCII).
+std::string LogText(const std::string& bytes) {
+  std::string text;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i];
+  return text;
+}
+
+// restore --log=FILE writes its log; a second run never replaces the first
+// log but takes a numbered name and says so in its memo (and so its log).
+TEST_F(JobCommandsTest, RestoreWritesALogThatNeverReplacesAnEarlierOne) {
+  const std::string image = folder_ / "part1.img";
+  ASSERT_EQ(Run({"create", "\\\\.\\PhysicalDrive0#1", image, "--yes"}).status, 0);
+  const std::string log = folder_ / "restore.log";
+  const std::string secondLog = folder_ / "restore.2.log";
+  const std::vector<std::string> command = {"restore", image, "\\\\.\\PhysicalDrive0#2", "--yes", "--log=" + log};
+
+  const RunResult first = Run(command);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.out.find("Creating a log file " + log + "\n"), std::string::npos) << first.out;
+  const std::string firstLog = LogText(ReadFile(log));
+  EXPECT_TRUE(firstLog.starts_with("TALVO Drive Cloning 1.1, ")) << firstLog;
+  // The first line gives the command as typed; the memo follows.
+  EXPECT_NE(firstLog.find(": drivecopy --machine "), std::string::npos) << firstLog;
+  EXPECT_NE(firstLog.find(" restore "), std::string::npos) << firstLog;
+  EXPECT_TRUE(firstLog.ends_with("\r\nStarting...\r\n")) << firstLog;
+
+  const RunResult second = Run(command);
+  ASSERT_EQ(second.status, 0) << second.err;
+  const std::string taken = "The log file " + log + " is there already; this log is written to " + secondLog + ".";
+  EXPECT_NE(second.out.find(taken), std::string::npos) << second.out;
+  EXPECT_EQ(LogText(ReadFile(log)), firstLog);
+  EXPECT_NE(LogText(ReadFile(secondLog)).find(taken), std::string::npos);
+
+  const RunResult refused = Run({"restore", image, "\\\\.\\PhysicalDrive0#2", "--yes", "--log="});
+  EXPECT_EQ(refused.status, 2);
+}
+
 TEST_F(JobCommandsTest, CloneOntoALargerDriveKeepsWhatLiesBeyond) {
   const std::string before = ReadFile(Disk(1));
   const RunResult cloned = Run({"clone", "\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive1", "--yes"});

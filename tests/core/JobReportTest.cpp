@@ -87,7 +87,7 @@ TEST(JobReport, ALogThatCannotBeSavedIsShownAndReturned) {
     JobReport report(EnglishTexts(), memo, observer);
     report.Line("Ready");
 
-    const Outcome<void> saved = report.SaveLog(platform, "E:\\x.img.log");
+    const Outcome<void> saved = report.SaveLog(platform, "E:\\x.img.log", "first");
 
     EXPECT_EQ(saved.ok(), !fails);
     if (fails) {

@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "jobs/JobLog.h"
+#include "jobs/JobReport.h"
 #include "jobs/LogFileNames.h"
 #include "jobs/OperationLog.h"
+#include "support/EnglishTexts.h"
 #include "support/FakeSettingsPlatform.h"
+#include "support/RecordingObserver.h"
 #include "text/MessageCatalogue.h"
 #include "text/MessageTexts.h"
 
@@ -57,6 +61,34 @@ TEST(OperationLog, WritesTheMemoAsUtf16LinesEachEndingInCrLf) {
   }
 }
 
+std::vector<std::byte> Utf8Bytes(std::string_view text) {
+  std::vector<std::byte> bytes;
+  for (char c : text) bytes.push_back(static_cast<std::byte>(c));
+  return bytes;
+}
+
+// Linux's logs are read with grep and less: UTF-8, no mark, LF line ends.
+TEST(OperationLog, WritesUtf8WithLfWhereThePlatformSaysSo) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Memo;
+    std::string Expected;
+  } cases[] = {
+      {"lines end in LF", {"Source drive:", "Ready"}, "Source drive:\nReady\n"},
+      {"breaks inside a line become LF", {"Disk 1\r\nPartition 2", "x\ry"}, "Disk 1\nPartition 2\nx\ny\n"},
+      {"UTF-8 stays as it is", {"Gr\xC3\xB6\xC3\x9F" "e \xF0\x9F\x92\xBE"}, "Gr\xC3\xB6\xC3\x9F" "e \xF0\x9F\x92\xBE\n"},
+      {"invalid UTF-8 becomes U+FFFD", {"a\xFF" "b"}, "a\xEF\xBF\xBD" "b\n"},
+      {"an empty memo is an empty file", {}, ""},
+  };
+  for (const Case& c : cases) {
+    FakeSettingsPlatform platform;
+    platform.Encoding = LogEncoding::Utf8Lf;
+
+    ASSERT_TRUE(WriteOperationLog(platform, "/tmp/x.log", c.Memo).ok()) << c.Name;
+    EXPECT_EQ(platform.Files["/tmp/x.log"], Utf8Bytes(c.Expected)) << c.Name;
+  }
+}
+
 TEST(OperationLog, ReportsAFailureNamingTheFile) {
   for (bool FakeSettingsPlatform::*failure :
        {&FakeSettingsPlatform::FailOpen, &FakeSettingsPlatform::FailWrite,
@@ -94,6 +126,65 @@ TEST(LogFileNames, CloneLogLiesInTheCurrentDirectoryAndCarriesTheDate) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CloneLogName(c.Directory, c.Separator, c.Format, ides), c.Expected);
+  }
+}
+
+TEST(LogFileNames, ATakenNameGetsANumberInFrontOfItsExtension) {
+  struct Case {
+    const char* Path;
+    char Separator;
+    const char* Expected;
+  } cases[] = {
+      {"D:\\backup.img.log", '\\', "D:\\backup.img.2.log"},
+      {"/home/ann/TALVO_Cloning_Log 15.03.2013.txt", '/', "/home/ann/TALVO_Cloning_Log 15.03.2013.2.txt"},
+      {"/home/ann/x", '/', "/home/ann/x.2"},
+      {"/home/a.b/x", '/', "/home/a.b/x.2"},  // a dot in a folder's name is no extension
+      {"/home/ann/.log", '/', "/home/ann/.log.2"},
+      {"E:\\Tools.d\\log", '\\', "E:\\Tools.d\\log.2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NumberedLogName(c.Path, 2, c.Separator), c.Expected) << c.Path;
+
+  FakeSettingsPlatform platform;
+  EXPECT_EQ(FreeLogName(platform, "E:\\x.img.log"), "E:\\x.img.log");
+  platform.Files["E:\\x.img.log"] = {};
+  platform.Files["E:\\x.img.2.log"] = {};
+  EXPECT_EQ(FreeLogName(platform, "E:\\x.img.log"), "E:\\x.img.3.log");
+}
+
+TEST(LogFileNames, FirstLineNamesTheProgramTheTimeAndTheCommand) {
+  EXPECT_EQ(LogFirstLine(test_support::EnglishTexts(), {{2013, 3, 5}, 9, 7, 0}, "drivecopy clone /dev/sdb /dev/sdc"),
+            "TALVO Drive Cloning 1.1, 2013-03-05 09:07:00: drivecopy clone /dev/sdb /dev/sdc");
+}
+
+// An earlier log of the same name is never replaced, whether it was there
+// when the job began or appeared while it ran; the memo, and so the log,
+// names the file written.
+TEST(JobLog, NeverReplacesAnEarlierLog) {
+  for (const bool appearsDuringTheRun : {false, true}) {
+    SCOPED_TRACE(appearsDuringTheRun ? "appears during the run" : "there before");
+    FakeSettingsPlatform platform;
+    const std::vector<std::byte> earlier = Utf8Bytes("earlier");
+    if (!appearsDuringTheRun) platform.Files["E:\\x.img.log"] = earlier;
+    OperationMemo memo;
+    test_support::RecordingObserver observer;
+    JobReport report(test_support::EnglishTexts(), memo, observer);
+
+    std::string refusal;
+    JobLog log;
+    ASSERT_TRUE(log.Claim(platform, test_support::EnglishTexts(), "E:\\x.img.log", report, refusal)) << refusal;
+    if (appearsDuringTheRun) platform.Files["E:\\x.img.log"] = earlier;
+    report.Line("Ready");
+    ASSERT_TRUE(log.Save(platform, test_support::EnglishTexts(), report, "create x").ok());
+
+    EXPECT_EQ(platform.Files["E:\\x.img.log"], earlier);
+    EXPECT_EQ(log.Path(), "E:\\x.img.2.log");
+    const std::string taken = "The log file E:\\x.img.log is there already; this log is written to E:\\x.img.2.log.";
+    EXPECT_EQ(observer.MemoLines, (appearsDuringTheRun ? std::vector<std::string>{"Ready", taken}
+                                                        : std::vector<std::string>{taken, "Ready"}));
+    const std::vector<std::byte>& written = platform.Files["E:\\x.img.2.log"];
+    const std::vector<std::byte> firstLine = LogBytes(u"TALVO Drive Cloning 1.1, 2013-03-15 14:05:09: create x\r\n");
+    ASSERT_GE(written.size(), firstLine.size());
+    EXPECT_TRUE(std::equal(firstLine.begin(), firstLine.end(), written.begin()));
   }
 }
 

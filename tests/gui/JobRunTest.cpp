@@ -261,7 +261,12 @@ class JobRunTest : public QObject {
     QCOMPARE(shown.count(QStringLiteral("bad sector skipped")), 1);
     QVERIFY(shown.contains(QStringLiteral("\nReady\nFinished: ")));
     QCOMPARE(fixture.pageMemo->toPlainText(), shown);
-    QCOMPARE(ReadLog(fixture.OnC("part.img.log")), QString(lines.join(QStringLiteral("\r\n")) + "\r\n"));
+    // The log: a first line naming the program and what the window ran, then the memo.
+    const QString log = ReadLog(fixture.OnC("part.img.log"));
+    QVERIFY2(log.startsWith(QStringLiteral("TALVO Drive Cloning 1.1, ")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral(": create \\\\.\\PhysicalDrive0 @:2048-10239 -> C:\\part.img\r\n")),
+             qPrintable(log));
+    QVERIFY(log.endsWith(QString("\r\n" + lines.join(QStringLiteral("\r\n")) + "\r\n")));
     QCOMPARE(window.MainBar().Position(), 100);
     QVERIFY(window.SpeedLabel().text().isEmpty());
     fixture.CheckAllAnswered();

@@ -191,7 +191,11 @@ TEST(CloneJob, StoppedRunStillGetsItsClosingLineAndLog) {
   std::string tail;  // the last line, back from UTF-16LE (it is plain ASCII)
   for (std::size_t i = 2; i + 1 < log.size(); i += 2) tail.push_back(static_cast<char>(log[i]));
   const std::string closing = Texts().StrSInitCloneDriveNew + "\r\n" + stopLine + "\r\n";
-  EXPECT_EQ(tail.substr(0, 21), "Source drive:Disk 0\r\n");
+  // The first line names the program; without a command line, the operation and its devices.
+  EXPECT_TRUE(tail.starts_with("TALVO Drive Cloning 1.1, ")) << tail;
+  EXPECT_NE(tail.find(": clone " + Drive0 + " @:0-1023 -> " + Drive1 + " @:0-1023\r\nSource drive:Disk 0\r\n"),
+            std::string::npos)
+      << tail;
   EXPECT_EQ(tail.substr(tail.size() - closing.size()), closing);
 }
 

@@ -67,6 +67,11 @@ class EmptyMachinePlatform : public Platform {
   char PathSeparator() override { return '/'; }
   std::string ShortDateFormat() override { return "yyyy-MM-dd"; }
   CalendarDate Today() override { return {2024, 1, 1}; }
+  LocalTime Now() override { return {{2024, 1, 1}, 9, 5, 7}; }
+  LogEncoding OperationLogEncoding() override { return LogEncoding::Utf16WithMarkCrLf; }
+  BackupTableMove MoveBackupTableToEnd(const std::string&) override {
+    return BackupTableMove{BackupTableMove::Result::NotDone, {}};
+  }
   bool OpenWebAddress(const std::string&) override { return false; }
 };
 

@@ -56,6 +56,9 @@ class FakeSettingsPlatform : public EmptyMachinePlatform {
   char PathSeparator() override { return '\\'; }
   std::string ShortDateFormat() override { return "dd.MM.yyyy"; }
   CalendarDate Today() override { return {2013, 3, 15}; }
+  LocalTime Now() override { return {{2013, 3, 15}, 14, 5, 9}; }
+  LogEncoding Encoding = LogEncoding::Utf16WithMarkCrLf;
+  LogEncoding OperationLogEncoding() override { return Encoding; }
   bool OpenWebAddress(const std::string&) override { return false; }
 
  private:

@@ -112,6 +112,11 @@ class TransferRecordingPlatform : public Platform {
   char PathSeparator() override { return inner_.PathSeparator(); }
   std::string ShortDateFormat() override { return inner_.ShortDateFormat(); }
   CalendarDate Today() override { return inner_.Today(); }
+  LocalTime Now() override { return inner_.Now(); }
+  LogEncoding OperationLogEncoding() override { return inner_.OperationLogEncoding(); }
+  BackupTableMove MoveBackupTableToEnd(const std::string& devicePath) override {
+    return inner_.MoveBackupTableToEnd(devicePath);
+  }
   bool OpenWebAddress(const std::string& url) override { return inner_.OpenWebAddress(url); }
 
  private:

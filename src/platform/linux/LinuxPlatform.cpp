@@ -14,6 +14,7 @@
 #include "platform/linux/DriveIdentity.h"
 #include "platform/linux/ErrnoError.h"
 #include "platform/linux/FileReplacement.h"
+#include "platform/linux/GptBackupMove.h"
 #include "platform/linux/JobClaims.h"
 #include "platform/linux/LinuxDeviceHandle.h"
 #include "platform/linux/LinuxVolumes.h"
@@ -135,6 +136,12 @@ class LinuxPlatform final : public Platform {
   char PathSeparator() override { return '/'; }
   std::string ShortDateFormat() override { return LocaleShortDateFormat(); }
   CalendarDate Today() override { return LocalToday(); }
+  LocalTime Now() override { return LocalNow(); }
+  LogEncoding OperationLogEncoding() override { return LogEncoding::Utf8Lf; }
+
+  BackupTableMove MoveBackupTableToEnd(const std::string& devicePath) override {
+    return MoveGptBackupToEnd(devicePath);
+  }
 
   bool OpenWebAddress(const std::string& url) override {
     // A leading dash would be taken as an option of xdg-open.

@@ -68,6 +68,13 @@ std::string LocaleShortDateFormat() {
   return DatePatternFromStrftime(format);
 }
 
+LocalTime LocalNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&now, &local) == nullptr) return {};
+  return LocalTime{{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
 CalendarDate LocalToday() {
   std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -17,6 +17,7 @@ std::string DatePatternFromStrftime(std::string_view format);
 std::string LocaleShortDateFormat();
 
 CalendarDate LocalToday();
+LocalTime LocalNow();
 
 // The working directory; "" when it cannot be found (it was removed).
 std::string WorkingDirectory();

@@ -566,8 +566,9 @@ char SimulatedMachine::PathSeparator() { return '\\'; }
 
 std::string SimulatedMachine::ShortDateFormat() { return session_.ShortDateFormat; }
 
-CalendarDate SimulatedMachine::Today() {
-  if (session_.Today) return *session_.Today;
+namespace {
+
+std::tm HostLocalTime() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
 #ifdef _WIN32
@@ -575,7 +576,20 @@ CalendarDate SimulatedMachine::Today() {
 #else
   ::localtime_r(&now, &local);
 #endif
+  return local;
+}
+
+}  // namespace
+
+CalendarDate SimulatedMachine::Today() {
+  if (session_.Today) return *session_.Today;
+  const std::tm local = HostLocalTime();
   return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+LocalTime SimulatedMachine::Now() {
+  const std::tm local = HostLocalTime();
+  return LocalTime{Today(), local.tm_hour, local.tm_min, local.tm_sec};
 }
 
 bool SimulatedMachine::OpenWebAddress(const std::string& url) {

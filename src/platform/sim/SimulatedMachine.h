@@ -94,6 +94,13 @@ class SimulatedMachine final : public Platform {
   char PathSeparator() override;
   std::string ShortDateFormat() override;
   CalendarDate Today() override;
+  // The host's time of day, on the session's date.
+  LocalTime Now() override;
+  // As on Windows, whose machine this stands for.
+  LogEncoding OperationLogEncoding() override { return LogEncoding::Utf16WithMarkCrLf; }
+  BackupTableMove MoveBackupTableToEnd(const std::string&) override {
+    return BackupTableMove{BackupTableMove::Result::NotDone, {}};
+  }
   // Records the address; answers as the description says (true by default).
   bool OpenWebAddress(const std::string& url) override;
   std::string MessageVariant() override { return {}; }

@@ -139,6 +139,13 @@ class WindowsPlatform final : public Platform {
   char PathSeparator() override { return '\\'; }
   std::string ShortDateFormat() override { return UserShortDateFormat(); }
   CalendarDate Today() override { return LocalToday(); }
+  LocalTime Now() override { return LocalNow(); }
+  LogEncoding OperationLogEncoding() override { return LogEncoding::Utf16WithMarkCrLf; }
+  // Not moved here: a GPT's backup stays where the source disk had it, for
+  // a partitioning tool to move.
+  BackupTableMove MoveBackupTableToEnd(const std::string&) override {
+    return BackupTableMove{BackupTableMove::Result::NotDone, {}};
+  }
 
   bool OpenWebAddress(const std::string& url) override { return OpenInBrowser(url); }
 

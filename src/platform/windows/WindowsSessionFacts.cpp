@@ -30,6 +30,12 @@ CalendarDate LocalToday() {
   return CalendarDate{now.wYear, now.wMonth, now.wDay};
 }
 
+LocalTime LocalNow() {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  return LocalTime{{now.wYear, now.wMonth, now.wDay}, now.wHour, now.wMinute, now.wSecond};
+}
+
 bool OpenInBrowser(const std::string& url) {
   if (!url.starts_with("http://") && !url.starts_with("https://")) return false;
   const auto result = reinterpret_cast<std::intptr_t>(

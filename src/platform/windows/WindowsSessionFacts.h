@@ -13,6 +13,7 @@ std::string UserShortDateFormat();
 
 // The local calendar date (GetLocalTime).
 CalendarDate LocalToday();
+LocalTime LocalNow();
 
 // Opens a web address in the user's browser (ShellExecuteW "open"). Only
 // http and https addresses are handed over: anything else would be a file
