@@ -175,7 +175,10 @@ TEST_F(JobCommandsTest, RestoreWritesALogThatNeverReplacesAnEarlierOne) {
   // The first line gives the command as typed; the memo follows.
   EXPECT_NE(firstLog.find(": drivecopy --machine "), std::string::npos) << firstLog;
   EXPECT_NE(firstLog.find(" restore "), std::string::npos) << firstLog;
-  EXPECT_TRUE(firstLog.ends_with("\r\nStarting...\r\n")) << firstLog;
+  // The run's lines, and its stated outcome last.
+  EXPECT_NE(firstLog.find("\r\nStarting...\r\n"), std::string::npos) << firstLog;
+  EXPECT_NE(firstLog.find("\r\nFinished: "), std::string::npos) << firstLog;
+  EXPECT_TRUE(firstLog.ends_with(" per second.\r\n")) << firstLog;
 
   const RunResult second = Run(command);
   ASSERT_EQ(second.status, 0) << second.err;

@@ -195,9 +195,10 @@ class EndToEndTest : public QObject {
     const QString letGo = pageMemo.value(pageMemoBefore.size());
     QVERIFY2(QRegularExpression("^\\d{1,2}:\\d\\d:\\d\\d").match(letGo).hasMatch(), qPrintable(letGo));
     const QStringList runLines = pageMemo.mid(pageMemoBefore.size() + 1);
-    QCOMPARE(runLines.size(), 2);  // the unreadable chunk and the closing line
+    QCOMPARE(runLines.size(), 3);  // the unreadable chunk, the closing line and the stated outcome
     QCOMPARE(memo.mid(memo.size() - runLines.size()), runLines);
-    QCOMPARE(pageMemo.last(), QStringLiteral("To see the cloning result you have to restart the computer."));
+    QCOMPARE(runLines.at(1), QStringLiteral("To see the cloning result you have to restart the computer."));
+    QVERIFY2(runLines.at(2).startsWith(QStringLiteral("Finished: ")), qPrintable(runLines.at(2)));
     QVERIFY(Captions(drives).at(drives.currentRow()).contains("Spare Disk"));
     QVERIFY(TickedRows(drives).isEmpty());
 

@@ -520,8 +520,9 @@ class JobRunTest : public QObject {
                                  .arg(QString::fromStdString(GroupedNumber(done, ",")));
     QVERIFY2(log.endsWith(kCloseLine + "\r\n" + stopLine + "\r\n"), qPrintable(log));
     QVERIFY(log.contains(QStringLiteral("Creating a log file C:\\TALVO_Cloning_Log 15.03.2024.txt")));
-    // The page says what became of the destination: the run's lines, the closing line last.
-    QVERIFY2(fixture.pageMemo->toPlainText().endsWith(kCloseLine), qPrintable(fixture.pageMemo->toPlainText()));
+    // The page says what became of the destination: the run's lines, the stated stop last.
+    QVERIFY2(fixture.pageMemo->toPlainText().endsWith(kCloseLine + "\n" + stopLine),
+             qPrintable(fixture.pageMemo->toPlainText()));
     // Shown again for a new run, the window starts with the bar at 0.
     QVERIFY(window.ProgressBar().Position() > 0);
     window.show();

@@ -100,12 +100,16 @@ TEST(GptBackupMove, CloneAndRestoreOntoALargerDiskPutTheBackupTableAtItsEnd) {
   } logs[] = {
       {createLog, "Ready"},
       {image + ".2.log", "Ready"},
-      {cloneLog, "To see the cloning result you have to restart the computer."},
+      {cloneLog, "The system has read the destination anew (a whole drive's partition table too): the cloning "
+                 "result can be used without restarting the computer."},
       {scratch.File("restore.log"), "Starting..."},
   };
   for (const LogCase& l : logs) {
     const auto found = RunCommand("grep -c -x -F " + ShellQuoted(l.Line) + " " + ShellQuoted(l.Path));
     EXPECT_EQ(found.Output, "1\n") << l.Path;
+    // Every run ends with its stated outcome, and grep finds it.
+    const auto outcome = RunCommand("grep -c '^Finished: ' " + ShellQuoted(l.Path));
+    EXPECT_EQ(outcome.Output, "1\n") << l.Path;
     const std::string text = FileText(l.Path);
     EXPECT_TRUE(text.starts_with("TALVO Drive Cloning 1.1, ")) << l.Path << ":\n" << text;
     EXPECT_EQ(text.find('\r'), std::string::npos) << l.Path;
