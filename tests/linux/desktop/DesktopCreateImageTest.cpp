@@ -10,6 +10,7 @@
 
 #include "../JobTestSupport.h"
 #include "../LoopDevice.h"
+#include "OffscreenApplication.h"
 #include "desktop/application/DesktopWindows.h"
 #include "desktop/main_window/MainWindow.h"
 #include "desktop/main_window/MainWindowLists.h"
@@ -26,18 +27,6 @@ namespace {
 using test_support::Ext4SourceDisk;
 using test_support::ScratchDirectory;
 
-// Qt needs one application object for the whole program; the windows are
-// drawn offscreen. It is never destroyed: destroying it during the exit of
-// the program, after Qt's own statics, crashes.
-QApplication& Application() {
-  static int argc = 1;
-  static char name[] = "drivecopy_desktop_device_tests";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* application = new QApplication(argc, argv);
-  return *application;
-}
-
 // The row of `list` whose record is `devicePath` (and, for a partition, starts at `firstSector`).
 int RowOfDevice(const CheckListView& list, const std::string& devicePath, std::int64_t firstSector = -1) {
   for (int row = 0; row < list.count(); ++row) {
@@ -53,7 +42,7 @@ int RowOfDevice(const CheckListView& list, const std::string& devicePath, std::i
 
 TEST(DesktopOnLinux, ImageOfALoopPartitionFromTheWindowsEqualsDd) {
   SKIP_WITHOUT_LOOP_DEVICES();
-  Application();
+  test_support::OffscreenApplication();
   Ext4SourceDisk source;
   ScratchDirectory scratch;
   const std::string image = scratch.File("from-the-windows.img");
