@@ -116,12 +116,24 @@ class WindowsCommandLineTest : public ::testing::Test {
   std::string disk_;
 };
 
+// `out` without its last line, which must state that the run finished
+// writing to `place` (its time and rate vary from run to run).
+std::string WithoutFinishedLine(const std::string& out, const std::string& place) {
+  const std::size_t start = out.rfind('\n', out.size() >= 2 ? out.size() - 2 : 0);
+  const std::size_t lineStart = start == std::string::npos ? 0 : start + 1;
+  const std::string last = out.substr(lineStart);
+  EXPECT_TRUE(last.starts_with("Finished: ")) << out;
+  EXPECT_NE(last.find(" written to " + place + " in "), std::string::npos) << out;
+  EXPECT_TRUE(last.ends_with(" per second.\n")) << out;
+  return out.substr(0, lineStart);
+}
+
 TEST_F(WindowsCommandLineTest, CreateInfoRestoreAndCloneOfFilesStandingForDrives) {
   const std::string disk = Path("disk.bin");
   const std::string image = Path("disk.img");
   const RunResult created = Run({"create", disk, image, "--compression", "medium", "--yes"});
   ASSERT_EQ(created.Status, 0u) << created.Err;
-  EXPECT_EQ(created.Out, "Source drive:: " + disk + " 4.00 MBytes \nCompression Level: Medium\n" +
+  EXPECT_EQ(WithoutFinishedLine(created.Out, image), "Source drive:: " + disk + " 4.00 MBytes \nCompression Level: Medium\n" +
                              "File size:" + SizeText(static_cast<std::int64_t>(fs::file_size(image))) +
                              "\nReady\n");
 
@@ -136,14 +148,14 @@ TEST_F(WindowsCommandLineTest, CreateInfoRestoreAndCloneOfFilesStandingForDrives
   const std::string destination = Path("dest.bin");
   const RunResult restored = Run({"restore", image, destination, "--yes"});
   ASSERT_EQ(restored.Status, 0u) << restored.Err;
-  EXPECT_EQ(restored.Out, "Size of selected image: 4.00 MBytes \nDestination Drive: " + destination +
+  EXPECT_EQ(WithoutFinishedLine(restored.Out, destination), "Size of selected image: 4.00 MBytes \nDestination Drive: " + destination +
                               " 4.00 MBytes \nStarting...\n");
   EXPECT_EQ(ReadText(destination), disk_);
 
   const std::string clone = Path("clone.bin");
   const RunResult cloned = Run({"clone", disk, clone, "--yes"});
   ASSERT_EQ(cloned.Status, 0u) << cloned.Err;
-  EXPECT_EQ(cloned.Out, "Source drive:" + disk + " 4.00 MBytes \nDestination Drive" + clone +
+  EXPECT_EQ(WithoutFinishedLine(cloned.Out, clone), "Source drive:" + disk + " 4.00 MBytes \nDestination Drive" + clone +
                             " 4.00 MBytes \nTo see the cloning result you have to restart the computer.\n");
   EXPECT_EQ(ReadText(clone), disk_);
 
