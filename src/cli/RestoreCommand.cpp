@@ -107,10 +107,7 @@ int RunRestoreCommand(Platform& platform, const std::vector<std::string>& args, 
   parameters.LogPath = logPath;
   parameters.WriteLog = words->Flags.contains("--log") || !logPath.empty();
   if (parameters.WriteLog) {
-    report.Line(LogAnnouncement(texts, !parameters.LogPath.empty()
-                                           ? parameters.LogPath
-                                           : RestoreLogName(platform.CurrentDirectory(), platform.PathSeparator(),
-                                                            platform.ShortDateFormat(), platform.Today())));
+    report.Line(LogAnnouncement(texts, RestoreLogPath(platform, parameters)));
   }
 
   const JobOutcome outcome = RunRestoreImageJob(platform, texts, parameters, memo, observer);

@@ -23,6 +23,7 @@
 #include "jobs/SourceGuard.h"
 #include "jobs/VerifyPass.h"
 #include "platform/SectorRange.h"
+#include "platform/SectorRangeText.h"
 #include "platform/Units.h"
 #include "text/FailureCause.h"
 #include "text/FillPlaceholders.h"
@@ -87,21 +88,17 @@ JobOutcome CloseRun(Platform& platform, const MessageTexts& texts, const ClonePa
                                                      parameters.Destination.FirstSector, unreadable, report,
                                                      observer));
       }
+      MoveBackupTableOfLargerDisk(platform, texts, parameters.Destination.DevicePath,
+                                  RangeOf(parameters.Destination), source.SectorCount(), claim, report);
     } else {
       report.Line(StoppedLine(texts, outcome.SectorsDone, source.SectorCount(), place));
       sayVerifyNotRun(texts.Checks.strSWhyRunStopped);
     }
-    if (copiedAll) {
-      MoveBackupTableOfLargerDisk(platform, texts, parameters.Destination.DevicePath, RangeOf(parameters.Destination),
-                                  RangeOf(parameters.Source).SectorCount(), claim, report);
-    }
   }
   if (parameters.WriteLog) {
     const std::string command =
-        !parameters.LogCommand.empty()
-            ? parameters.LogCommand
-            : OperationLogCommand("clone", RangeText(parameters.Source.DevicePath, RangeOf(parameters.Source)),
-                                  RangeText(parameters.Destination.DevicePath, RangeOf(parameters.Destination)));
+        LogCommand(parameters.LogCommand, "clone", PathWithSectors(parameters.Source.DevicePath, source),
+                   PathWithSectors(parameters.Destination.DevicePath, RangeOf(parameters.Destination)));
     if (auto saved = log.Save(platform, texts, report, command); !saved) {
       // The copy itself is done; the log's failure is reported beside its result.
       outcome.ErrorText += (outcome.ErrorText.empty() ? "" : " ") + saved.error().text;

@@ -27,6 +27,7 @@
 #include "jobs/TargetVolumeCheck.h"
 #include "jobs/VerifyPass.h"
 #include "platform/KindTags.h"
+#include "platform/SectorRangeText.h"
 #include "platform/Units.h"
 #include "text/CountInText.h"
 #include "text/FailureCause.h"
@@ -298,11 +299,9 @@ void CreateImageRun::SayVerifyNotRun(const std::string& why) {
 void CreateImageRun::SaveLog() {
   if (!parameters_.WriteLog) return;
   const std::string command =
-      !parameters_.LogCommand.empty()
-          ? parameters_.LogCommand
-          : OperationLogCommand("create",
-                                RangeText(parameters_.DevicePath, {parameters_.FirstSector, parameters_.EndSector}),
-                                parameters_.ImagePath);
+      LogCommand(parameters_.LogCommand, "create",
+                 PathWithSectors(parameters_.DevicePath, {parameters_.FirstSector, parameters_.EndSector}),
+                 parameters_.ImagePath);
   if (!log_.Save(platform_, texts_, report_, command)) logNotWritten_ = true;
 }
 

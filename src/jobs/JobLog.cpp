@@ -35,12 +35,9 @@ Outcome<void> JobLog::Save(Platform& platform, const MessageTexts& texts, JobRep
   return report.SaveLog(platform, path_, LogFirstLine(texts, platform.Now(), command));
 }
 
-std::string OperationLogCommand(const std::string& operation, const std::string& from, const std::string& to) {
-  return operation + " " + from + " -> " + to;
-}
-
-std::string RangeText(const std::string& path, SectorRange range) {
-  return path + " @:" + std::to_string(range.FirstSector) + "-" + std::to_string(range.EndSector - 1);
+std::string LogCommand(const std::string& typed, const std::string& operation, const std::string& from,
+                       const std::string& to) {
+  return !typed.empty() ? typed : operation + " " + from + " -> " + to;
 }
 
 }  // namespace drivecopy

@@ -41,12 +41,10 @@ class JobLog {
   GuardedDestination claim_;
 };
 
-// What a job ran, for a log's first line where the front end gives no
-// command line (the desktop): the operation, then where it read and where
-// it wrote, e.g. "clone /dev/sdb @:0-131071 -> /dev/sdc @:0-196607".
-std::string OperationLogCommand(const std::string& operation, const std::string& from, const std::string& to);
-
-// A device and the sectors of it a job uses: "/dev/sdb @:2048-67583".
-std::string RangeText(const std::string& path, SectorRange range);
+// What a job ran, for a log's first line: the command line as `typed`, or
+// where the front end gives none (the desktop) the operation, then where it
+// read and where it wrote, e.g. "clone /dev/sdb @:0-131071 -> /dev/sdc @:0-196607".
+std::string LogCommand(const std::string& typed, const std::string& operation, const std::string& from,
+                       const std::string& to);
 
 }  // namespace drivecopy

@@ -1,6 +1,7 @@
 #include "jobs/LogFileNames.h"
 
 #include <array>
+#include <cstdio>
 #include <string_view>
 
 namespace drivecopy {
@@ -138,14 +139,10 @@ std::string FreeLogName(Platform& platform, const std::string& wanted) {
 }
 
 std::string LogFirstLine(const MessageTexts& texts, const LocalTime& time, const std::string& command) {
-  const auto padded = [](int number, int width) {
-    std::string digits = std::to_string(number);
-    return std::string(digits.size() < static_cast<std::size_t>(width) ? width - digits.size() : 0, '0') + digits;
-  };
-  const CalendarDate& date = time.Date;
-  return texts.strSVRZTitle + texts.strSVRZVersion + ", " + padded(date.Year, 4) + "-" + padded(date.Month, 2) +
-         "-" + padded(date.Day, 2) + " " + padded(time.Hour, 2) + ":" + padded(time.Minute, 2) + ":" +
-         padded(time.Second, 2) + ": " + command;
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", time.Date.Year, time.Date.Month,
+                time.Date.Day, time.Hour, time.Minute, time.Second);
+  return texts.strSVRZTitle + texts.strSVRZVersion + ", " + stamp + ": " + command;
 }
 
 std::string LogAnnouncement(const MessageTexts& texts, const std::string& logFileName) {

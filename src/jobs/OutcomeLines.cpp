@@ -2,23 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/SectorRangeText.h"
+#include "text/CountInText.h"
 #include "text/DurationText.h"
 #include "text/FillPlaceholders.h"
 #include "text/GroupedNumber.h"
-#include "text/SizeText.h"
 
 namespace drivecopy {
-// SizeText ends every size with a blank, for the lists; in running text the
-// blank would stand before the next word twice.
-std::string SizeInText(std::int64_t bytes, char decimalSeparator) {
-  std::string text = SizeText(bytes, decimalSeparator);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 std::string WrittenPlaceText(const std::string& path, SectorRange range) {
-  if (range.FirstSector == 0) return path;
-  return path + " @:" + std::to_string(range.FirstSector) + "-" + std::to_string(range.EndSector - 1);
+  return range.FirstSector == 0 ? path : PathWithSectors(path, range);
 }
 
 std::string FinishedLine(const MessageTexts& texts, std::int64_t bytes, const std::string& where,
@@ -30,8 +23,8 @@ std::string FinishedLine(const MessageTexts& texts, std::int64_t bytes, const st
   // Rounded to the nearest second, so that a run of 0.6 seconds does not read "0:00".
   const std::int64_t seconds = (milliseconds + 500) / 1000;
   return FillPlaceholders(texts.Checks.strSOutcomeFinished,
-                          {SizeInText(bytes, decimalSeparator), where, DurationText(seconds),
-                           SizeInText(rate, decimalSeparator)});
+                          {BytesInText(texts, bytes, decimalSeparator).Size, where, DurationText(seconds),
+                           BytesInText(texts, rate, decimalSeparator).Size});
 }
 
 std::string StoppedLine(const MessageTexts& texts, std::int64_t sectorsDone, std::int64_t totalSectors,

@@ -12,9 +12,6 @@ namespace drivecopy {
 // its log is saved, so that the memo, the log and the command line's output
 // all say how the run ended. Failures get theirs from JobReport::Fail.
 
-// SizeText without its closing blank, for a size inside a sentence.
-std::string SizeInText(std::int64_t bytes, char decimalSeparator);
-
 // The place a run wrote: the device or file, with the sectors written where
 // a part of a device was ("/dev/sdb @:2048-10239").
 std::string WrittenPlaceText(const std::string& path, SectorRange range);

@@ -2,6 +2,7 @@
 
 #include "jobs/OutcomeLines.h"
 #include "platform/Units.h"
+#include "text/CountInText.h"
 #include "text/FillPlaceholders.h"
 
 namespace drivecopy {
@@ -30,7 +31,7 @@ std::string DestinationLine(const MessageTexts& texts, const std::string& path, 
                             const DestinationContents& contents, char decimalSeparator) {
   std::string line = WrittenPlaceText(path, range);
   if (!contents.Model.empty()) line += kDash + contents.Model;
-  line += kDash + SizeInText(range.SectorCount() * BytesPerSector, decimalSeparator);
+  line += kDash + BytesInText(texts, range.SectorCount() * BytesPerSector, decimalSeparator).Size;
   if (!contents.FileSystems) return line;
   line += kDash;
   if (contents.FileSystems->empty()) return line + texts.Checks.strSNoFileSystemFound;

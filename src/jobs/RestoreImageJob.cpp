@@ -27,6 +27,7 @@
 #include "jobs/SourceGuard.h"
 #include "jobs/VerifyPass.h"
 #include "platform/SectorRange.h"
+#include "platform/SectorRangeText.h"
 #include "platform/Units.h"
 #include "text/FailureCause.h"
 #include "text/FillPlaceholders.h"
@@ -247,28 +248,29 @@ JobOutcome RestoreRun(Platform& platform, const MessageTexts& texts, const Resto
 
 }  // namespace
 
+std::string RestoreLogPath(Platform& platform, const RestoreImageParameters& parameters) {
+  if (!parameters.LogPath.empty()) return parameters.LogPath;
+  return RestoreLogName(platform.CurrentDirectory(), platform.PathSeparator(), platform.ShortDateFormat(),
+                        platform.Today());
+}
+
 JobOutcome RunRestoreImageJob(Platform& platform, const MessageTexts& texts,
                               const RestoreImageParameters& parameters, OperationMemo& memo,
                               JobObserver& observer) {
   JobReport report(texts, memo, observer);
   JobLog log;
   if (parameters.WriteLog) {
-    const std::string wanted =
-        !parameters.LogPath.empty()
-            ? parameters.LogPath
-            : RestoreLogName(platform.CurrentDirectory(), platform.PathSeparator(), platform.ShortDateFormat(),
-                             platform.Today());
     std::string refusal;
-    if (!log.Claim(platform, texts, wanted, report, refusal)) return report.Refuse(texts.strSTitleERROR, refusal);
+    if (!log.Claim(platform, texts, RestoreLogPath(platform, parameters), report, refusal)) {
+      return report.Refuse(texts.strSTitleERROR, refusal);
+    }
   }
   bool began = false;
   JobOutcome outcome = RestoreRun(platform, texts, parameters, memo, observer, began);
   if (parameters.WriteLog && began) {
     const std::string command =
-        !parameters.LogCommand.empty()
-            ? parameters.LogCommand
-            : OperationLogCommand("restore", parameters.ImagePath,
-                                  RangeText(parameters.DevicePath, {parameters.FirstSector, parameters.EndSector}));
+        LogCommand(parameters.LogCommand, "restore", parameters.ImagePath,
+                   PathWithSectors(parameters.DevicePath, {parameters.FirstSector, parameters.EndSector}));
     if (auto saved = log.Save(platform, texts, report, command); !saved) {
       // The restore itself is done; the log's failure is reported beside its result.
       outcome.ErrorText += (outcome.ErrorText.empty() ? "" : " ") + saved.error().text;

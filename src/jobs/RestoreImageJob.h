@@ -24,6 +24,10 @@ struct RestoreImageParameters {
   std::string LogCommand{};     // the log's first line names it; empty: the operation, the image and the device
 };
 
+// The log a restore with WriteLog saves: LogPath, or RestoreLogName in the
+// current directory (before a number is added to keep an earlier log).
+std::string RestoreLogPath(Platform& platform, const RestoreImageParameters& parameters);
+
 // Asks the overwrite question, checks the size, refuses a destination that
 // holds the image file or a mounted file system, then writes the image's
 // sectors from FirstSector on, block by block; a damaged block ends the run

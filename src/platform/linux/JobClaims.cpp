@@ -7,6 +7,7 @@
 #include "platform/linux/AttachedLoops.h"
 #include "platform/linux/DeviceClaim.h"
 #include "platform/linux/JobLedger.h"
+#include "platform/SectorRangeText.h"
 #include "platform/linux/StorageTrace.h"
 
 namespace drivecopy::linux_backend {
@@ -44,7 +45,7 @@ ClaimRefusal HeldBy(const LedgerHolder& holder) {
 // @:2048-67583"; a partition is written through its disk).
 std::string Described(const std::string& path, SectorRange range) {
   if (range.EndSector == INT64_MAX) return path;
-  return path + " @:" + std::to_string(range.FirstSector) + "-" + std::to_string(range.EndSector - 1);
+  return PathWithSectors(path, range);
 }
 
 LedgerResult Enter(LedgerUse use, const std::string& path, SectorRange range) {
