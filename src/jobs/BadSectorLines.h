@@ -4,7 +4,7 @@
 #include <string>
 
 #include "jobs/JobReport.h"
-#include "jobs/SectorRanges.h"
+#include "platform/SectorRanges.h"
 #include "platform/SectorRange.h"
 
 namespace drivecopy {

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "image/ReadAheadThread.h"
-#include "jobs/SectorRanges.h"
+#include "platform/SectorRanges.h"
 #include "platform/AlignedBuffer.h"
 #include "platform/DeviceHandle.h"
 #include "platform/SectorRange.h"

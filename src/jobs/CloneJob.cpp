@@ -18,7 +18,7 @@
 #include "jobs/OutcomeLines.h"
 #include "jobs/OverwriteQuestion.h"
 #include "jobs/RunClock.h"
-#include "jobs/SectorRanges.h"
+#include "platform/SectorRanges.h"
 #include "jobs/SectorSizeRefusal.h"
 #include "jobs/SourceGuard.h"
 #include "jobs/VerifyPass.h"

@@ -19,6 +19,7 @@ struct CloneParameters {
   char DecimalSeparator = '.';         // the user's decimal point, for the sizes in messages
   bool Verify = false;                 // read the destination back and compare it with the source at the end
   std::string LogCommand{};            // the log's first line names it; empty: the operation and its devices
+  bool UsedSpaceOnly = false;          // copy only what the file systems use; their free space is not written
 };
 
 // Asks the overwrite question, checks the size, refuses overlapping ranges

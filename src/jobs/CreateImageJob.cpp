@@ -22,7 +22,7 @@
 #include "jobs/PendingImageFile.h"
 #include "jobs/ProgressPercent.h"
 #include "jobs/RunClock.h"
-#include "jobs/SectorRanges.h"
+#include "platform/SectorRanges.h"
 #include "jobs/SourceGuard.h"
 #include "jobs/TargetVolumeCheck.h"
 #include "jobs/VerifyPass.h"

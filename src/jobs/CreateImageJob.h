@@ -29,6 +29,7 @@ struct CreateImageParameters {
   std::string LogCommand{};         // the log's first line names it; empty: the operation, the source and the image
   char DecimalSeparator = '.';      // the user's decimal point, for the size texts
   unsigned CompressionThreads = 0;  // blocks compressed at once; 0: one per processor core
+  bool UsedSpaceOnly = false;       // read only what the file systems use; their free space is stored as zeros
 };
 
 // Reads the source range block by block (single sectors where a block fails

@@ -5,7 +5,7 @@
 #include "jobs/JobObserver.h"
 #include "jobs/JobOutcome.h"
 #include "jobs/JobReport.h"
-#include "jobs/SectorRanges.h"
+#include "platform/SectorRanges.h"
 #include "platform/Platform.h"
 #include "platform/SectorRange.h"
 #include "text/MessageTexts.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "jobs/SectorRanges.h"
+#include "platform/SectorRanges.h"
 #include "platform/Failure.h"
 
 namespace drivecopy {

@@ -9,6 +9,7 @@
 #include "platform/DeviceFacts.h"
 #include "platform/DeviceHandle.h"
 #include "platform/Failure.h"
+#include "platform/FileSystemMap.h"
 #include "platform/SectorRange.h"
 #include "platform/WriteClaim.h"
 
@@ -171,6 +172,17 @@ class Platform {
   virtual ~Platform() = default;
 
   // --- raw devices and files ---
+  // The sectors the file system `fileSystem` ("ext4", "NTFS", ...) that fills
+  // `range` of the device or file at `path` uses, read from its own map
+  // through the library made for it. Only reads. A backend without such a
+  // library (the default) answers NotSupported, and the range is copied whole.
+  virtual FileSystemMap MapFileSystem(const std::string& path, SectorRange range, const std::string& fileSystem) {
+    (void)path;
+    (void)range;
+    (void)fileSystem;
+    return {};
+  }
+
   virtual Outcome<std::unique_ptr<DeviceHandle>> Open(const std::string& path, OpenMode mode) = 0;
   virtual Outcome<void> DeleteFile(const std::string& path) = 0;
   // Gives the regular file `from` the name `to` in the same folder, in one

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "jobs/SectorRanges.h"
+#include "platform/SectorRanges.h"
 
 namespace drivecopy {
 namespace {

@@ -1,4 +1,4 @@
-#include "jobs/SectorRanges.h"
+#include "platform/SectorRanges.h"
 
 #include <algorithm>
 #include <iterator>
