@@ -47,7 +47,22 @@ Outcome<void> BlockBatch::AppendEncodedBlock(std::span<const std::byte> zlibStre
   return {};
 }
 
+Outcome<void> BlockBatch::AppendHole(std::int64_t sectors) {
+  if (format_ != ImageFormat::Raw) return Failure::Because("A headed image holds no holes");
+  if (sectors <= 0) return {};
+  const std::int64_t bytes = sectors * BytesPerSector;
+  if (!holes_.empty() && holes_.back().Before == bytes_.size()) {
+    holes_.back().Bytes += bytes;
+  } else {
+    holes_.push_back(Hole{bytes_.size(), bytes});
+  }
+  blockSizes_.push_back(bytes);
+  sectors_ += sectors;
+  return {};
+}
+
 void BlockBatch::Clear() {
+  holes_.clear();
   bytes_.clear();
   blockSizes_.clear();
   sectors_ = 0;

@@ -32,6 +32,20 @@ class BlockBatch {
   // stream standing for `sectors` sectors); refused for a raw image.
   Outcome<void> AppendEncodedBlock(std::span<const std::byte> zlibStream, std::int64_t sectors);
 
+  // Stores `sectors` zero sectors of a raw image as a hole: nothing is kept
+  // in memory, and the writer passes over them, so that the file is sparse
+  // where its system allows it and reads as zeros there in any case.
+  // Refused for a headed image, whose free blocks are zlib streams.
+  Outcome<void> AppendHole(std::int64_t sectors);
+
+  // A hole of a raw batch: `Bytes` zero bytes that come before the byte
+  // `Before` of Bytes().
+  struct Hole {
+    std::size_t Before = 0;
+    std::int64_t Bytes = 0;
+  };
+  std::span<const Hole> Holes() const { return holes_; }
+
   // The bytes as they go into the file.
   std::span<const std::byte> Bytes() const { return bytes_; }
   std::size_t ByteSize() const { return bytes_.size(); }
@@ -55,6 +69,7 @@ class BlockBatch {
   std::optional<BlockCompressor> compressor_;
   std::vector<std::byte> bytes_;
   std::vector<std::int64_t> blockSizes_;
+  std::vector<Hole> holes_;
   std::int64_t sectors_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "image/ImageFault.h"
 #include "image/ImageFileIo.h"
 #include "image/LittleEndian.h"
+#include "platform/Units.h"
 
 namespace drivecopy {
 
@@ -75,12 +76,26 @@ Outcome<void> ImageWriter::WriteBatch(const BlockBatch& batch) {
   if (!virtual_) {
     // The batch goes out in pieces: on Linux one 32 MB write into the page
     // cache takes several times as long as the same bytes in 256 KiB writes.
+    // A hole is passed over by moving the position past it.
     const std::span<const std::byte> bytes = batch.Bytes();
-    for (std::size_t done = 0; done < bytes.size(); done += kWritePieceBytes) {
-      const auto piece = bytes.subspan(done, std::min(kWritePieceBytes, bytes.size() - done));
-      if (auto written = WriteWhole(*file_, piece); !written) return Failed(written.error());
+    auto writeBytes = [&](std::size_t from, std::size_t to) -> Outcome<void> {
+      for (std::size_t done = from; done < to; done += kWritePieceBytes) {
+        const auto piece = bytes.subspan(done, std::min(kWritePieceBytes, to - done));
+        if (auto written = WriteWhole(*file_, piece); !written) return Failed(written.error());
+        fileOffset_ += static_cast<std::int64_t>(piece.size());
+        endsInHole_ = false;
+      }
+      return {};
+    };
+    std::size_t written = 0;
+    for (const BlockBatch::Hole& hole : batch.Holes()) {
+      if (auto done = writeBytes(written, hole.Before); !done) return done;
+      written = hole.Before;
+      fileOffset_ += hole.Bytes;
+      if (auto moved = SeekTo(*file_, fileOffset_); !moved) return Failed(moved.error());
+      endsInHole_ = true;
     }
-    fileOffset_ += static_cast<std::int64_t>(batch.ByteSize());
+    if (auto done = writeBytes(written, bytes.size()); !done) return done;
   }
   if (format_ == ImageFormat::Headed) {
     for (const std::int64_t size : batch.BlockSizes()) {
@@ -111,6 +126,14 @@ Outcome<void> ImageWriter::Finish() {
         !written) {
       return Failed(written.error());
     }
+  }
+  if (endsInHole_) {
+    // A file gets its length from what is written: the hole at the end ends
+    // in one written zero sector.
+    const std::vector<std::byte> lastSector(static_cast<std::size_t>(BytesPerSector));
+    if (auto moved = SeekTo(*file_, fileOffset_ - BytesPerSector); !moved) return Failed(moved.error());
+    if (auto written = WriteWhole(*file_, lastSector); !written) return Failed(written.error());
+    endsInHole_ = false;
   }
   if (auto flushed = file_->Flush(); !flushed) {
     return Failed(FileOperationFailed(&DetailTexts::strSCannotFlushImage, {}, flushed.error()));

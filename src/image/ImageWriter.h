@@ -59,6 +59,7 @@ class ImageWriter {
   bool failed_ = false;
   bool finished_ = false;
   std::int64_t fileOffset_ = 0;   // where the next write lands
+  bool endsInHole_ = false;       // a raw image's last bytes were passed over, not written
   std::int64_t blockOffset_ = 0;  // where the next block's length field would stand
   std::vector<std::byte> index_;  // the index entries, already little-endian
   std::int64_t blockBytesHanded_ = 0;

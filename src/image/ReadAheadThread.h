@@ -22,7 +22,8 @@ class ReadAheadThread {
   // Reads the run that begins at block `first` into the buffer and returns
   // how many of its leading blocks arrived whole.
   using RunReader = std::function<std::int64_t(std::int64_t first, AlignedBuffer& into)>;
-  // The block after the run that begins at `first`.
+  // Where the run after the one that begins at `first` begins (the block
+  // after it, or a later one where blocks between are not to be read).
   using RunEnd = std::function<std::int64_t(std::int64_t first)>;
 
   struct Run {

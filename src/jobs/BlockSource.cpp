@@ -36,13 +36,15 @@ std::int64_t LogicalSectorsOf(DeviceHandle& device) {
 }  // namespace
 
 BlockSource::BlockSource(DeviceHandle& device, std::int64_t firstSector, std::int64_t endSector,
-                         std::function<void()> pump, std::function<bool()> stopRequested)
+                         std::function<void()> pump, std::function<bool()> stopRequested,
+                         const CopyExtents* extents)
     : device_(device),
       firstSector_(firstSector),
       sectorCount_(std::max<std::int64_t>(0, endSector - firstSector)),
       blockCount_(drivecopy::BlockCount(sectorCount_)),
       pump_(std::move(pump)),
       stopRequested_(std::move(stopRequested)),
+      extents_(extents),
       logicalSectors_(LogicalSectorsOf(device)),
       single_(static_cast<std::size_t>(BlockBytes), device.PreferredAlignment()) {}
 
@@ -82,7 +84,13 @@ std::size_t BlockSource::ReadAt(std::int64_t sector, std::span<std::byte> into) 
 std::int64_t BlockSource::GroupEnd(std::int64_t index) const {
   const std::int64_t wholeBlocks = sectorCount_ / BlockSectors;
   // The single-sector tail (fewer than 128 sectors) goes in one read as well.
-  return index < wholeBlocks ? std::min(index + kGroupBlocks, wholeBlocks) : blockCount_;
+  const std::int64_t end = index < wholeBlocks ? std::min(index + kGroupBlocks, wholeBlocks) : blockCount_;
+  return extents_ != nullptr ? std::min(end, extents_->NextFree(index)) : end;
+}
+
+std::int64_t BlockSource::NextGroup(std::int64_t index) const {
+  const std::int64_t end = GroupEnd(index);
+  return extents_ != nullptr ? extents_->NextCopied(end) : end;
 }
 
 std::int64_t BlockSource::GroupBlockBytes(std::int64_t index) const {
@@ -112,7 +120,7 @@ void BlockSource::FillGroup(std::int64_t index) {
     readAhead_ = std::make_unique<ReadAheadThread>(
         kGroupBytes, device_.PreferredAlignment(), kReadAheadDepth, index, blockCount_,
         [this](std::int64_t first, AlignedBuffer& into) { return ReadGroup(first, into); },
-        [this](std::int64_t first) { return GroupEnd(first); });
+        [this](std::int64_t first) { return NextGroup(first); });
     if (!readAhead_->Running()) readAhead_.reset();
   }
   std::int64_t good = 0;

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "image/ReadAheadThread.h"
+#include "jobs/CopyExtents.h"
 #include "platform/SectorRanges.h"
 #include "platform/AlignedBuffer.h"
 #include "platform/DeviceHandle.h"
@@ -49,13 +50,18 @@ struct SourceBlock {
 // being read on a helper thread, so the device never waits for the caller.
 // The device is used by one thread at a time: the caller's own reads (the
 // fallbacks) wait until the read in flight is done.
+//
+// Given the copy's extents, free blocks are never read: multi-block reads end
+// before them and the read-ahead passes over them.
 class BlockSource {
  public:
   // `pump` runs around each single read (as the front end wants its events
   // handled while a slow device is read); `stopRequested` is the job's stop
   // flag. Either may be empty.
+  // `extents`, when given, cover the range and must outlive the source.
   BlockSource(DeviceHandle& device, std::int64_t firstSector, std::int64_t endSector,
-              std::function<void()> pump, std::function<bool()> stopRequested = {});
+              std::function<void()> pump, std::function<bool()> stopRequested = {},
+              const CopyExtents* extents = nullptr);
   ~BlockSource();
   BlockSource(const BlockSource&) = delete;
   BlockSource& operator=(const BlockSource&) = delete;
@@ -64,8 +70,8 @@ class BlockSource {
   // First sector (absolute) of block `index`; FirstSectorOf(BlockCount()) is the end sector.
   std::int64_t FirstSectorOf(std::int64_t index) const;
 
-  // Block `index`. Blocks must be asked for in ascending order. The bytes
-  // stay valid until the next call.
+  // Block `index`. Blocks must be asked for in ascending order, passing
+  // over free ones only. The bytes stay valid until the next call.
   const SourceBlock& ReadBlock(std::int64_t index);
 
   // Block `index` when it has already been read whole as part of a larger
@@ -80,6 +86,8 @@ class BlockSource {
  private:
   // Blocks [index, end) of one multi-block read, and the size of each.
   std::int64_t GroupEnd(std::int64_t index) const;
+  // Where the multi-block read after the one that begins at `index` begins.
+  std::int64_t NextGroup(std::int64_t index) const;
   std::int64_t GroupBlockBytes(std::int64_t index) const;
   // Reads blocks [index, GroupEnd(index)) into `into`; the count of leading
   // blocks that arrived whole.
@@ -106,6 +114,7 @@ class BlockSource {
   std::int64_t blockCount_;
   std::function<void()> pump_;
   std::function<bool()> stopRequested_;
+  const CopyExtents* extents_;
   std::atomic<bool> stopSeen_{false};  // asked by the read-ahead thread too
   std::int64_t logicalSectors_;        // 512-byte sectors in one of the device's logical sectors
   // The rest of the logical sector whose read failed last: the single-sector

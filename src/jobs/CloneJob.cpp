@@ -7,23 +7,25 @@
 #include "jobs/AfterWritingNotes.h"
 #include "jobs/BackupTableMoveNotes.h"
 #include "jobs/BadSectorLines.h"
-#include "jobs/BlockSource.h"
+#include "jobs/CopyBlocks.h"
+#include "jobs/CopyExtents.h"
 #include "jobs/DestinationChecks.h"
 #include "jobs/DestinationGuard.h"
 #include "jobs/DestinationTooSmallText.h"
-#include "jobs/GatheringWriter.h"
+#include "jobs/DeviceBlockFeed.h"
+#include "jobs/DeviceRangeSink.h"
 #include "jobs/JobLog.h"
 #include "jobs/JobReport.h"
 #include "jobs/LogFileNames.h"
 #include "jobs/OutcomeLines.h"
 #include "jobs/OverwriteQuestion.h"
 #include "jobs/RunClock.h"
-#include "platform/SectorRanges.h"
 #include "jobs/SectorSizeRefusal.h"
 #include "jobs/SourceGuard.h"
 #include "jobs/VerifyPass.h"
 #include "platform/SectorRange.h"
 #include "platform/SectorRangeText.h"
+#include "platform/SectorRanges.h"
 #include "platform/Units.h"
 #include "text/FailureCause.h"
 #include "text/FillPlaceholders.h"
@@ -83,10 +85,10 @@ JobOutcome CloseRun(Platform& platform, const MessageTexts& texts, const ClonePa
       report.Line(FinishedLine(texts, source.SectorCount() * BytesPerSector, place, elapsed,
                                parameters.DecimalSeparator));
       if (parameters.Verify) {
-        TakeVerification(outcome, VerifyCopiedRange(platform, texts, parameters.Source.DevicePath, source,
-                                                     parameters.Destination.DevicePath,
-                                                     parameters.Destination.FirstSector, unreadable, report,
-                                                     observer));
+        TakeVerification(
+            outcome, VerifyCopiedRange(platform, texts, parameters.Source.DevicePath, source,
+                                       parameters.Destination.DevicePath, parameters.Destination.FirstSector,
+                                       unreadable, report, observer));
       }
       MoveBackupTableOfLargerDisk(platform, texts, parameters.Destination.DevicePath,
                                   RangeOf(parameters.Destination), source.SectorCount(), claim, report);
@@ -140,8 +142,8 @@ JobOutcome RunCloneJob(Platform& platform, const MessageTexts& texts, const Clon
   if (parameters.WriteLog) {
     std::string refusal;
     if (!log.Claim(platform, texts,
-                   CloneLogName(platform.CurrentDirectory(), platform.PathSeparator(), platform.ShortDateFormat(),
-                                platform.Today()),
+                   CloneLogName(platform.CurrentDirectory(), platform.PathSeparator(),
+                                platform.ShortDateFormat(), platform.Today()),
                    report, refusal)) {
       return report.Refuse(texts.strSTitleERROR, refusal);
     }
@@ -150,11 +152,11 @@ JobOutcome RunCloneJob(Platform& platform, const MessageTexts& texts, const Clon
   if (auto refusal = CloneSectorSizeRefusal(platform, texts, parameters)) {
     return report.Refuse(texts.strSTitleERROR, *refusal);
   }
-  if (!observer.Confirm(JobQuestion::OverwriteDestination,
-                        OverwriteQuestion(texts, parameters.DestinationDescription,
-                                          DescribeDestinationLine(platform, texts,
-                                                                  parameters.Destination.DevicePath, target,
-                                                                  parameters.DecimalSeparator)))) {
+  if (!observer.Confirm(
+          JobQuestion::OverwriteDestination,
+          OverwriteQuestion(texts, parameters.DestinationDescription,
+                            DescribeDestinationLine(platform, texts, parameters.Destination.DevicePath,
+                                                    target, parameters.DecimalSeparator)))) {
     return outcome;
   }
 
@@ -174,72 +176,44 @@ JobOutcome RunCloneJob(Platform& platform, const MessageTexts& texts, const Clon
                          {parameters.Source.DevicePath, FailureCause(texts, sourceDevice.error())}));
   }
 
-  const std::int64_t totalSectors = source.SectorCount();
   // Reads by the block rule over the source range, with the single-sector
   // fallback the create job uses: only sectors that stay unreadable are zeros.
-  BlockSource blocks(
-      **sourceDevice, source.FirstSector, source.EndSector, [&observer] { observer.Pump(); },
+  const CopyExtents extents(source.SectorCount());
+  DeviceBlockFeed feed(
+      **sourceDevice, source.FirstSector, source.EndSector, extents, [&observer] { observer.Pump(); },
       [&observer] { return observer.StopRequested(); });
-  bool copiedAll = totalSectors <= 0;
-  SectorRanges unreadable;             // source sectors written as zeros
-  std::optional<std::string> failure;  // what ended the copy before its end
-  bool writingEnded = false;           // the destination took no more writes
-  BadSectorLines unreadableLines(report, texts.Details.strSBadSectorOnSource);
-  BadSectorLines unwritableLines(report, texts.Details.strSBadSectorOnDestination);
   // Blocks may be gathered into larger requests; a sector that cannot be
   // written is named when its request goes out, which may be a few blocks later.
-  GatheringWriter writer(**destination);
+  DeviceRangeSink sink(**destination, target.FirstSector, DeviceRangeSink::Numbering::Device,
+                       DeviceRangeSink::Zeros::Written);
+  BadSectorLines unreadableLines(report, texts.Details.strSBadSectorOnSource);
+  BadSectorLines unwritableLines(report, texts.Details.strSBadSectorOnDestination);
   const RunClock clock;
-  auto take = [&](const WriteReport& lastWrite) {
-    unwritableLines.Take(lastWrite.Unwritable, lastWrite.CoveredEnd);
-    outcome.UnwritableSectors += lastWrite.Unwritable.SectorCount();
-    if (lastWrite.Stopped() && !failure) {
-      writingEnded = true;
-      failure = FillPlaceholders(
-          texts.Checks.strSWriteEnded,
-          {parameters.Destination.DevicePath, std::to_string(lastWrite.StopSector), lastWrite.Stop->text});
-    }
-    return !failure;
-  };
-
-  for (std::int64_t index = 0; !copiedAll && !observer.StopRequested(); ++index) {
-    const SourceBlock& block = blocks.ReadBlock(index);
-    if (auto lost = blocks.SourceLost()) {
-      failure = FillPlaceholders(
-          texts.Checks.strSSourceLost,
-          {parameters.Source.DevicePath, std::to_string(blocks.FirstSectorOf(index)), lost->text});
-      break;
-    }
-    if (block.Stopped) break;  // stopped while the block was read piece by piece: it is left out
-    unreadable.Add(block.Unreadable);
-    unreadableLines.Take(block.Unreadable, blocks.FirstSectorOf(index + 1));
-    outcome.UnreadableSectors = unreadable.SectorCount();
-    const std::int64_t destinationSector =
-        target.FirstSector + (blocks.FirstSectorOf(index) - source.FirstSector);
-    if (!take(writer.Add(destinationSector, block.Bytes))) break;
-
-    outcome.SectorsDone = blocks.FirstSectorOf(index + 1) - source.FirstSector;
-    if (index + 1 == blocks.BlockCount()) {
-      copiedAll = true;  // no progress update after the last chunk
-      break;
-    }
-    report.Progress(totalSectors, outcome.SectorsDone);
-    observer.Pump();
+  const CopyResult copy = CopyBlocks(
+      feed, sink, extents, source.FirstSector, observer, CopyCadence{}, &unreadableLines, &unwritableLines,
+      [&report](std::int64_t copied, std::int64_t total) { report.Progress(total, copied); });
+  outcome.SectorsDone = copy.SectorsDone;
+  outcome.UnreadableSectors = copy.Unreadable.SectorCount();
+  outcome.UnwritableSectors = copy.Written.Unwritable.SectorCount();
+  std::optional<std::string> failure;  // what ended the copy before its end
+  if (copy.SourceEnded) {
+    failure = FillPlaceholders(
+        texts.Checks.strSSourceLost,
+        {parameters.Source.DevicePath, std::to_string(copy.SourceEndedAt), copy.SourceEnded->text});
+  } else if (copy.Written.Stopped()) {
+    failure = FillPlaceholders(texts.Checks.strSWriteEnded,
+                               {parameters.Destination.DevicePath, std::to_string(copy.Written.StopSector),
+                                copy.Written.Stop->text});
   }
-
-  unreadableLines.Close();
-  // The block in progress, and those gathered before it, are always written
-  // (unless the destination already refused to take more).
-  if (!writingEnded) take(writer.Finish());
-  unwritableLines.Close();
-  if (!copiedAll) {
+  if (!copy.Complete && !copy.Written.Stopped()) {
     outcome.Status = JobStatus::Stopped;
   } else {
     const bool problems = outcome.UnreadableSectors > 0 || outcome.UnwritableSectors > 0;
     outcome.Status = problems ? JobStatus::FinishedWithProblems : JobStatus::Finished;
   }
-  return CloseRun(platform, texts, parameters, log, report, observer, std::move(*destination),
-                  *guarded.Claim, outcome, failure, unreadable, clock);
+  const SectorRanges& unreadable = copy.Unreadable;
+  return CloseRun(platform, texts, parameters, log, report, observer, std::move(*destination), *guarded.Claim,
+                  outcome, failure, unreadable, clock);
 }
 
 }  // namespace drivecopy

@@ -5,29 +5,29 @@
 #include <string>
 #include <vector>
 
-#include "image/BlockBatch.h"
 #include "image/BlockRule.h"
 #include "image/ImageFileNames.h"
 #include "image/ImageWriter.h"
-#include "image/ParallelBlockEncoder.h"
-#include "jobs/BackgroundBatchWriter.h"
 #include "jobs/BadSectorLines.h"
-#include "jobs/BlockSource.h"
+#include "jobs/CopyBlocks.h"
+#include "jobs/CopyExtents.h"
 #include "jobs/DestinationChecks.h"
 #include "jobs/DestinationGuard.h"
-#include "jobs/JobReport.h"
+#include "jobs/DeviceBlockFeed.h"
+#include "jobs/ImageFileSink.h"
 #include "jobs/JobLog.h"
+#include "jobs/JobReport.h"
 #include "jobs/LogFileNames.h"
 #include "jobs/OutcomeLines.h"
 #include "jobs/PendingImageFile.h"
 #include "jobs/ProgressPercent.h"
 #include "jobs/RunClock.h"
-#include "platform/SectorRanges.h"
 #include "jobs/SourceGuard.h"
 #include "jobs/TargetVolumeCheck.h"
 #include "jobs/VerifyPass.h"
 #include "platform/KindTags.h"
 #include "platform/SectorRangeText.h"
+#include "platform/SectorRanges.h"
 #include "platform/Units.h"
 #include "text/CountInText.h"
 #include "text/FailureCause.h"
@@ -38,10 +38,6 @@ namespace drivecopy {
 
 namespace {
 
-// Output is gathered in memory and written once it holds more than this
-// (500 blocks of 65,536 bytes): the block that passes it goes into that batch.
-constexpr std::int64_t kFlushThreshold = 500 * BlockBytes;
-
 // The size of the file at `path`; 0 when there is none, or it cannot be
 // opened (another job writing it refuses the run at its claim anyway).
 std::int64_t BytesOfFile(Platform& platform, const std::string& path) {
@@ -50,16 +46,6 @@ std::int64_t BytesOfFile(Platform& platform, const std::string& path) {
   auto size = (*file)->Size();
   return size ? *size : 0;
 }
-
-// Compressed forms of a run of consecutive blocks, made together so that all
-// cores work; the job takes them one by one in block order.
-struct EncodedRun {
-  std::int64_t First = 0;
-  std::vector<std::vector<std::byte>> Streams;
-  bool Holds(std::int64_t index) const {
-    return index >= First && index < First + static_cast<std::int64_t>(Streams.size());
-  }
-};
 
 // One run of the create job; lives for one call of RunCreateImageJob.
 class CreateImageRun {
@@ -87,9 +73,7 @@ class CreateImageRun {
   void SayExistingImageKept();
   bool ClaimTargets(JobOutcome& refusal);
   bool PrepareTarget(JobOutcome& refusal);
-  Outcome<void> StoreBlock(std::int64_t index, const SourceBlock& block);
-  Outcome<void> FlushBatch();
-  void ReportProgress(bool flushed);
+  void ReportProgress(std::int64_t copied, std::int64_t total);
   void Verify(JobOutcome& outcome);
   // The line that the verification asked for did not run, and why.
   void SayVerifyNotRun(const std::string& why);
@@ -109,18 +93,14 @@ class CreateImageRun {
   std::unique_ptr<DeviceHandle> source_;
   std::unique_ptr<DeviceHandle> file_;
   std::optional<ImageWriter> writer_;
-  std::optional<BlockBatch> batch_;
-  // Declared after the writer and the batch: it is gone (its write ended)
-  // before either is.
-  std::optional<BackgroundBatchWriter> batchWriter_;
-  std::optional<ParallelBlockEncoder> encoder_;
-  std::unique_ptr<BlockSource> blocks_;
-  EncodedRun encoded_;
+  // Declared after the writer: it is gone (its write ended) before the writer is.
+  std::unique_ptr<ImageFileSink> sink_;
+  std::optional<CopyExtents> extents_;
+  std::unique_ptr<DeviceBlockFeed> feed_;
   std::optional<RunClock> clock_;  // runs from the first block on
 
   std::int64_t totalSectors_ = 0;
   std::int64_t currentSector_ = 0;
-  std::int64_t bytesWritten_ = 0;
   SectorRanges unreadable_;  // source sectors stored as zeros
   BadSectorLines unreadableLines_{report_};
   bool imageExisted_ = false;  // a file of the image's name was there before the run
@@ -141,8 +121,8 @@ void CreateImageRun::SayExistingImageKept() {
 
 JobOutcome CreateImageRun::FailWriting(const std::string& text) {
   unreadableLines_.Close();
-  batchWriter_.reset();
-  blocks_.reset();
+  sink_.reset();
+  feed_.reset();
   source_.reset();
   file_.reset();
   if (image_->Discard()) {
@@ -155,8 +135,8 @@ JobOutcome CreateImageRun::FailWriting(const std::string& text) {
 }
 
 JobOutcome CreateImageRun::StoppedBeforeTheFirstBlock() {
-  batchWriter_.reset();
-  blocks_.reset();
+  sink_.reset();
+  feed_.reset();
   source_.reset();
   file_.reset();
   (void)image_->Discard();  // an empty file under the temporary name; the next create takes it over
@@ -164,7 +144,7 @@ JobOutcome CreateImageRun::StoppedBeforeTheFirstBlock() {
   outcome.Status = JobStatus::Stopped;
   report_.Line(FillPlaceholders(texts_.Checks.strSNothingCopied, {parameters_.ImagePath}));
   SayExistingImageKept();
-  report_.Line(texts_.strSFileSizeLabel + Size(bytesWritten_));
+  report_.Line(texts_.strSFileSizeLabel + Size(0));
   report_.Line(texts_.StrSUserAbort + std::to_string(currentSector_));
   report_.Line(StoppedNothingKeptLine(texts_, 0, totalSectors_, parameters_.ImagePath));
   SayVerifyNotRun(texts_.Checks.strSWhyRunStopped);
@@ -238,43 +218,11 @@ bool CreateImageRun::PrepareTarget(JobOutcome& refusal) {
   return true;
 }
 
-Outcome<void> CreateImageRun::StoreBlock(std::int64_t index, const SourceBlock& block) {
-  if (parameters_.Raw) return batch_->AppendBlock(block.Bytes);
-
-  if (!encoded_.Holds(index)) {
-    // This block and the following ones already read with it are compressed
-    // together; blocks that need a read of their own come one at a time.
-    std::vector<std::span<const std::byte>> run{block.Bytes};
-    for (std::int64_t next = index + 1;; ++next) {
-      auto ahead = blocks_->ReadAhead(next);
-      if (!ahead) break;
-      run.push_back(*ahead);
-    }
-    encoded_.First = index;
-    if (auto made = encoder_->Encode(run, encoded_.Streams); !made) {
-      encoded_.Streams.clear();
-      return made.error();
-    }
-  }
-  const auto& stream = encoded_.Streams[static_cast<std::size_t>(index - encoded_.First)];
-  return batch_->AppendEncodedBlock(stream, static_cast<std::int64_t>(block.Bytes.size()) / BytesPerSector);
-}
-
-// The batch goes to the writing thread, and an empty one comes back to be
-// filled meanwhile. A write that failed shows at the next hand-over or at the
-// end, and ends the job then.
-Outcome<void> CreateImageRun::FlushBatch() {
-  const auto size = static_cast<std::int64_t>(batch_->ByteSize());
-  if (auto handed = batchWriter_->Hand(*batch_); !handed) return handed.error();
-  bytesWritten_ += size;
-  return {};
-}
-
-void CreateImageRun::ReportProgress(bool flushed) {
-  JobProgress progress = JobReport::ProgressAt(totalSectors_, currentSector_ - parameters_.FirstSector);
+void CreateImageRun::ReportProgress(std::int64_t copied, std::int64_t total) {
+  JobProgress progress = JobReport::ProgressAt(total, copied);
   progress.BufferPercent =
-      flushed ? 0 : ProgressPercent(kFlushThreshold, static_cast<std::int64_t>(batch_->ByteSize()));
-  progress.FileSizeText = "< " + Size(kFlushThreshold + bytesWritten_);
+      sink_->JustHanded() ? 0 : ProgressPercent(ImageFileSink::FlushThreshold, sink_->BatchBytes());
+  progress.FileSizeText = "< " + Size(ImageFileSink::FlushThreshold + sink_->BytesHanded());
   report_.Progress(progress);
 }
 
@@ -367,85 +315,40 @@ JobOutcome CreateImageRun::Execute() {
     return report_.Fail(SoFar(), texts_.strSTitleERROR, parameters_.ImagePath + ": " + started.error().text);
   }
   writer_.emplace(std::move(*started));
-  // Two batches: one filled while the other is written. A batch is handed
-  // over once it passes the threshold by at most one stored block (a
-  // compressed block may come out a little larger than its 64 KiB), so its
-  // memory is taken once and never moved.
-  auto makeBatch = [this]() -> Outcome<BlockBatch> {
-    auto batch = parameters_.Raw ? Outcome<BlockBatch>(BlockBatch::ForRawImage())
-                                 : BlockBatch::ForHeadedImage(parameters_.Level);
-    if (batch) batch->Reserve(static_cast<std::size_t>(kFlushThreshold + 2 * BlockBytes));
-    return batch;
-  };
-  auto batch = makeBatch();
-  auto spare = makeBatch();
-  if (!batch || !spare) {
-    return report_.Fail(SoFar(), texts_.strSTitleERROR, (batch ? spare : batch).error().text);
-  }
-  batch_.emplace(std::move(*batch));
-  batchWriter_.emplace(*writer_, std::move(*spare));
-  if (!parameters_.Raw) {
-    auto encoder = ParallelBlockEncoder::Open(parameters_.Level, parameters_.CompressionThreads);
-    if (!encoder) return report_.Fail(SoFar(), texts_.strSTitleERROR, encoder.error().text);
-    encoder_.emplace(std::move(*encoder));
-  }
-
-  blocks_ = std::make_unique<BlockSource>(
-      *source_, parameters_.FirstSector, parameters_.EndSector, [this] { observer_.Pump(); },
+  auto sink = ImageFileSink::Open(texts_, *writer_, parameters_.Level, parameters_.CompressionThreads,
+                                  parameters_.ImagePath, parameters_.FirstSector);
+  if (!sink) return report_.Fail(SoFar(), texts_.strSTitleERROR, sink.error().text);
+  sink_ = std::move(*sink);
+  extents_.emplace(totalSectors_);
+  feed_ = std::make_unique<DeviceBlockFeed>(
+      *source_, parameters_.FirstSector, parameters_.EndSector, *extents_, [this] { observer_.Pump(); },
       [this] { return observer_.StopRequested(); });
-  bool stopped = false;
+  sink_->SetFeed(*feed_);
+
   clock_.emplace();
-  for (std::int64_t index = 0; index < blocks_->BlockCount(); ++index) {
-    if (observer_.StopRequested()) {
-      stopped = true;
-      break;
-    }
-    observer_.Pump();
-    const SourceBlock& block = blocks_->ReadBlock(index);
-    if (auto lost = blocks_->SourceLost()) {
-      return FailWriting(
-          FillPlaceholders(texts_.Checks.strSSourceLost,
-                           {parameters_.DevicePath, std::to_string(currentSector_), lost->text}));
-    }
-    if (block.Stopped) {
-      // Stopped while the block was read piece by piece: it is left out.
-      stopped = true;
-      break;
-    }
-    unreadable_.Add(block.Unreadable);
-    unreadableLines_.Take(block.Unreadable, blocks_->FirstSectorOf(index + 1));
-    if (auto stored = StoreBlock(index, block); !stored) {
-      // A block left out would shift every later sector of the image.
-      return FailWriting(FillPlaceholders(texts_.Details.strSCannotCompress,
-                                          {std::to_string(currentSector_), stored.error().text}));
-    }
-    currentSector_ = blocks_->FirstSectorOf(index + 1);
-
-    const bool flush = static_cast<std::int64_t>(batch_->ByteSize()) > kFlushThreshold;
-    if (flush) {
-      if (auto flushed = FlushBatch(); !flushed) {
-        return FailWriting(parameters_.ImagePath + ": " + flushed.error().text);
-      }
-    }
-    ReportProgress(flush);
-    observer_.Pump();
+  const CopyResult copy =
+      CopyBlocks(*feed_, *sink_, *extents_, parameters_.FirstSector, observer_,
+                 CopyCadence{.PumpBeforeEachBlock = true, .ProgressAfterLastBlock = true}, &unreadableLines_,
+                 nullptr, [this](std::int64_t copied, std::int64_t total) { ReportProgress(copied, total); });
+  unreadable_ = copy.Unreadable;
+  currentSector_ = parameters_.FirstSector + copy.SectorsDone;
+  if (copy.SourceEnded) {
+    return FailWriting(FillPlaceholders(
+        texts_.Checks.strSSourceLost,
+        {parameters_.DevicePath, std::to_string(copy.SourceEndedAt), copy.SourceEnded->text}));
   }
-
-  unreadableLines_.Close();
-  if (!batch_->Empty()) {
-    if (auto flushed = FlushBatch(); !flushed) {
-      return FailWriting(parameters_.ImagePath + ": " + flushed.error().text);
-    }
-  }
+  if (copy.Written.Stopped()) return FailWriting(copy.Written.Stop->text);
+  const bool stopped = copy.Stopped;
   if (stopped && currentSector_ == parameters_.FirstSector) return StoppedBeforeTheFirstBlock();
-  if (auto written = batchWriter_->Wait(); !written) {
+  if (auto written = sink_->WaitForWrites(); !written) {
     return FailWriting(parameters_.ImagePath + ": " + written.error().text);
   }
-  batchWriter_.reset();
+  const std::int64_t bytesWritten = sink_->BytesHanded();
+  sink_.reset();
   if (auto finished = writer_->Finish(); !finished) {
     return FailWriting(parameters_.ImagePath + ": " + finished.error().text);
   }
-  blocks_.reset();
+  feed_.reset();
   source_.reset();
   file_.reset();
 
@@ -454,7 +357,7 @@ JobOutcome CreateImageRun::Execute() {
 
   outcome = SoFar();
   const std::int64_t sectorsStored = currentSector_ - parameters_.FirstSector;
-  const std::string fileSizeLine = texts_.strSFileSizeLabel + Size(bytesWritten_);
+  const std::string fileSizeLine = texts_.strSFileSizeLabel + Size(bytesWritten);
   if (stopped) {
     outcome.Status = JobStatus::Stopped;
     // What the stop left: the image, incomplete; its temporary file, where

@@ -9,18 +9,20 @@
 #include "image/ImageCompleteness.h"
 #include "image/ImageFileNames.h"
 #include "image/ImageReader.h"
-#include "image/ParallelImageDecoder.h"
 #include "jobs/AfterWritingNotes.h"
 #include "jobs/BackupTableMoveNotes.h"
 #include "jobs/BadSectorLines.h"
-#include "jobs/BlockRunWriter.h"
+#include "jobs/CopyBlocks.h"
+#include "jobs/CopyExtents.h"
 #include "jobs/DestinationChecks.h"
 #include "jobs/DestinationGuard.h"
 #include "jobs/DestinationTooSmallText.h"
+#include "jobs/DeviceRangeSink.h"
+#include "jobs/ImageBlockFeed.h"
 #include "jobs/JobLog.h"
 #include "jobs/JobReport.h"
-#include "jobs/OutcomeLines.h"
 #include "jobs/LogFileNames.h"
+#include "jobs/OutcomeLines.h"
 #include "jobs/OverwriteQuestion.h"
 #include "jobs/RunClock.h"
 #include "jobs/SectorSizeRefusal.h"
@@ -99,10 +101,11 @@ JobOutcome RestoreRun(Platform& platform, const MessageTexts& texts, const Resto
   if (auto refusal = RestoreSectorSizeRefusal(platform, texts, parameters)) {
     return report.Refuse(texts.strSTitleERROR, *refusal);
   }
-  if (!observer.Confirm(JobQuestion::OverwriteDestination,
-                        OverwriteQuestion(texts, parameters.Description,
-                                          DescribeDestinationLine(platform, texts, parameters.DevicePath,
-                                                                  destinationRange, parameters.DecimalSeparator)))) {
+  if (!observer.Confirm(
+          JobQuestion::OverwriteDestination,
+          OverwriteQuestion(texts, parameters.Description,
+                            DescribeDestinationLine(platform, texts, parameters.DevicePath, destinationRange,
+                                                    parameters.DecimalSeparator)))) {
     return outcome;
   }
 
@@ -119,65 +122,26 @@ JobOutcome RestoreRun(Platform& platform, const MessageTexts& texts, const Resto
   report.Line(texts.Details.strSStarting);
   const RunClock clock;
   began = true;
-  std::string damage;
-  WriteReport written;  // what writing left undone: sectors named, and a failure that ended it
-  bool stopped = false;
+  // Blocks are read and inflated ahead on threads of their own; this thread
+  // writes them, reports and pumps. Image sector k always goes to
+  // destination sector FirstSector + k; runs of zero blocks are stored with
+  // the destination's zero-out. The stop flag is tested before every block;
+  // the block in progress is always finished and written, nothing after it.
+  const CopyExtents extents(totalSectors);
+  CopyResult copy;
   {
-    // Blocks are read and inflated ahead on threads of their own; this thread
-    // writes them, reports and pumps. On a device written with direct I/O
-    // consecutive blocks go out in one request (each request is a synchronous
-    // transfer there); elsewhere the system merges writes itself and every
-    // block is its own request.
-    ParallelImageDecoder decoder(**imageFile, *reader, device.PreferredAlignment(), 0);
-    const std::size_t requestLimit = device.PreferredAlignment() > 1 ? ParallelImageDecoder::RunBytes : 0;
-    BlockRunWriter writer(device, parameters.FirstSector, requestLimit);
-    // Names the sectors a write could not store; false once writing must end.
+    ImageBlockFeed feed(**imageFile, *reader, device.PreferredAlignment());
+    DeviceRangeSink sink(device, parameters.FirstSector, DeviceRangeSink::Numbering::Range,
+                         DeviceRangeSink::Zeros::ZeroRuns);
     BadSectorLines unwritableLines(report);
-    auto take = [&](const WriteReport& lastWrite) {
-      unwritableLines.Take(lastWrite.Unwritable, lastWrite.CoveredEnd);
-      outcome.UnwritableSectors += lastWrite.Unwritable.SectorCount();
-      written.Take(lastWrite);
-      return !written.Stopped();
-    };
-
-    // The stop flag is tested before every block; the block in progress is
-    // always finished and written, nothing after it. Blocks gathered for one
-    // request are written before the run that holds them is let go, before a
-    // damaged block is reported, and at the end.
-    const ParallelImageDecoder::Run* run = nullptr;
-    std::int64_t block = 0;
-    const std::int64_t blockCount = reader->BlockCount();
-    while (block < blockCount) {
-      if (observer.StopRequested()) {
-        stopped = true;
-        break;
-      }
-      if (run == nullptr || block == run->FirstBlock + run->Blocks) {
-        if (run != nullptr && run->Damage) {
-          damage = run->Damage->text;
-          break;
-        }
-        if (!take(writer.Write())) break;
-        run = &decoder.Next();
-        if (run->Blocks == 0 && run->Damage) {
-          damage = run->Damage->text;
-          break;
-        }
-      }
-      // Image sector k always goes to destination sector FirstSector + k.
-      const std::int64_t imageSector = BlockFirstSector(totalSectors, block);
-      const auto offset = static_cast<std::size_t>((imageSector - run->FirstSector) * BytesPerSector);
-      const auto bytes = static_cast<std::size_t>(BlockRawSize(totalSectors, block));
-      if (!take(writer.Add(imageSector, run->Bytes.subspan(offset, bytes)))) break;
-      ++block;
-      outcome.SectorsDone = BlockFirstSector(totalSectors, block);
-      if (block == blockCount) break;  // no progress update after the last chunk
-      report.Progress(totalSectors, outcome.SectorsDone);
-      observer.Pump();
-    }
-    if (!written.Stopped()) take(writer.Write());
-    unwritableLines.Close();
+    copy = CopyBlocks(feed, sink, extents, 0, observer, CopyCadence{}, nullptr, &unwritableLines,
+                      [&report](std::int64_t copied, std::int64_t total) { report.Progress(total, copied); });
   }
+  outcome.SectorsDone = copy.SectorsDone;
+  outcome.UnwritableSectors = copy.Written.Unwritable.SectorCount();
+  const WriteReport& written = copy.Written;
+  const std::string damage = copy.SourceEnded ? copy.SourceEnded->text : "";
+  const bool stopped = copy.Stopped;
 
   // What was written is brought to stable storage whatever ends the run, so
   // that a stopped or broken-off restore leaves exactly what it reports; then

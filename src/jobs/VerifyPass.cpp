@@ -287,7 +287,8 @@ VerifyTally VerifyRestoredImage(Platform& platform, const MessageTexts& texts, c
 
 VerifyTally VerifyCopiedRange(Platform& platform, const MessageTexts& texts, const std::string& sourcePath,
                               SectorRange source, const std::string& writtenPath, std::int64_t writtenFirst,
-                              const SectorRanges& zeroedSectors, JobReport& report, JobObserver& observer) {
+                              const SectorRanges& zeroedSectors, JobReport& report, JobObserver& observer,
+                              const CopyExtents* extents) {
   const PassEnd end(texts, report);
   report.Line(FillPlaceholders(texts.Checks.strSVerifyStart, {writtenPath, sourcePath}));
   auto written = platform.Open(writtenPath, OpenMode::ReadUncached);
@@ -299,9 +300,10 @@ VerifyTally VerifyCopiedRange(Platform& platform, const MessageTexts& texts, con
   report.Progress(total, 0);
   MismatchRanges ranges(texts, writtenPath, sourcePath, report);
   ReadBack readBack(**written, writtenFirst, ranges);
+  const bool skipsFree = extents != nullptr && extents->HasFree();
   BlockSource blocks(
       **sourceDevice, source.FirstSector, source.EndSector, [&observer] { observer.Pump(); },
-      [&observer] { return observer.StopRequested(); });
+      [&observer] { return observer.StopRequested(); }, skipsFree ? extents : nullptr);
   auto zeroed = std::lower_bound(
       zeroedSectors.begin(), zeroedSectors.end(), source.FirstSector,
       [](const SectorRange& range, std::int64_t sector) { return range.EndSector <= sector; });
@@ -311,6 +313,18 @@ VerifyTally VerifyCopiedRange(Platform& platform, const MessageTexts& texts, con
   expected.reserve(kPieceBytes);
   std::int64_t pieceFirst = 0;  // counted from the start of the range
   for (std::int64_t index = 0; index < blocks.BlockCount(); ++index) {
+    if (skipsFree && extents->IsFree(index)) {
+      // Not copied: what is gathered is compared, and the free block passed over.
+      if (!expected.empty()) {
+        if (auto compared = readBack.Compare(pieceFirst, expected); !compared) {
+          return end.NotPossible(&ranges, writtenPath, compared.error());
+        }
+        pieceFirst += static_cast<std::int64_t>(expected.size()) / BytesPerSector;
+        expected.clear();
+      }
+      pieceFirst += blocks.FirstSectorOf(index + 1) - blocks.FirstSectorOf(index);
+      continue;
+    }
     if (expected.empty() && observer.StopRequested()) return end.Stopped(&ranges, writtenFirst + pieceFirst);
     const SourceBlock& block = blocks.ReadBlock(index);
     if (auto lost = blocks.SourceLost()) return end.NotPossible(&ranges, sourcePath, *lost);

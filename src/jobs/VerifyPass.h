@@ -2,12 +2,13 @@
 #include <cstdint>
 #include <string>
 
+#include "jobs/CopyExtents.h"
 #include "jobs/JobObserver.h"
 #include "jobs/JobOutcome.h"
 #include "jobs/JobReport.h"
-#include "platform/SectorRanges.h"
 #include "platform/Platform.h"
 #include "platform/SectorRange.h"
+#include "platform/SectorRanges.h"
 #include "text/MessageTexts.h"
 
 namespace drivecopy {
@@ -40,10 +41,13 @@ VerifyTally VerifyRestoredImage(Platform& platform, const MessageTexts& texts, c
 // `zeroedSectors` (source sectors) are those the job could not read and
 // wrote as zeros: they are compared with zeros, whatever the source
 // gives now. A source sector that cannot be read now is compared with zeros
-// as well, since zeros are what the job writes for it.
+// as well, since zeros are what the job writes for it. Given the copy's
+// extents, only what was copied is compared: free blocks are neither read
+// nor compared.
 VerifyTally VerifyCopiedRange(Platform& platform, const MessageTexts& texts, const std::string& sourcePath,
                               SectorRange source, const std::string& writtenPath, std::int64_t writtenFirst,
-                              const SectorRanges& zeroedSectors, JobReport& report, JobObserver& observer);
+                              const SectorRanges& zeroedSectors, JobReport& report, JobObserver& observer,
+                              const CopyExtents* extents = nullptr);
 
 // A headed image just made: read back whole, every block inflated and
 // checked against its stream's checksum and raw size, and the index against

@@ -28,6 +28,17 @@ class DeviceHandle {
   // Writes all of data at the current position or fails.
   virtual Outcome<std::size_t> Write(std::span<const std::byte> data) = 0;
 
+  // Stores `bytes` zero bytes from byte `offset` on (both whole 512-byte
+  // sectors) with the device's or file system's own zero-out, without
+  // sending the zeros; the position afterwards is not defined. Fails where
+  // there is none (the default) or it is refused: the caller then writes
+  // the zeros itself.
+  virtual Outcome<void> WriteZeros(std::int64_t offset, std::int64_t bytes) {
+    (void)offset;
+    (void)bytes;
+    return Failure::Because("no zero-out");
+  }
+
   // Brings everything written so far to stable storage.
   virtual Outcome<void> Flush() = 0;
 

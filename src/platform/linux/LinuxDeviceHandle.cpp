@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxDeviceHandle.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -264,6 +265,17 @@ Outcome<void> LinuxDeviceHandle::WriteThroughBounceBuffer(std::span<const std::b
     if (int error = WriteAllAt(fd_.Get(), bounce.data(), span, alignedStart)) return ErrnoError(error);
     done += want;
   }
+  return {};
+}
+
+Outcome<void> LinuxDeviceHandle::WriteZeros(std::int64_t offset, std::int64_t bytes) {
+  if (offset < 0 || bytes < 0) return ErrnoError(EINVAL);
+  if (isBlockDevice_) {
+    std::uint64_t range[2] = {static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(bytes)};
+    if (::ioctl(fd_.Get(), BLKZEROOUT, range) != 0) return ErrnoError(errno);
+    return {};
+  }
+  if (::fallocate(fd_.Get(), FALLOC_FL_ZERO_RANGE, offset, bytes) != 0) return ErrnoError(errno);
   return {};
 }
 

@@ -32,6 +32,8 @@ class LinuxDeviceHandle final : public DeviceHandle {
   Outcome<void> Seek(std::int64_t offset) override;
   Outcome<std::size_t> Read(std::span<std::byte> buffer) override;
   Outcome<std::size_t> Write(std::span<const std::byte> data) override;
+  // A block device's BLKZEROOUT, a regular file's zero range (fallocate).
+  Outcome<void> WriteZeros(std::int64_t offset, std::int64_t bytes) override;
   Outcome<void> Flush() override;
   Outcome<std::int64_t> Size() override;
   std::optional<PARTITION_INFORMATION> QueryPartitionInfo() override;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/BlockRunWriter.h"
+#include "jobs/BlockWriter.h"
 #include "support/MemoryDevice.h"
 #include "support/TestImages.h"
 
@@ -51,7 +51,7 @@ struct Written {
 // all from one buffer, through a writer with the given limit.
 void WriteBlocks(Written& out, const std::vector<std::byte>& data, std::int64_t blocks, std::int64_t singles,
                  std::size_t limit) {
-  BlockRunWriter writer(out.Device, DestinationFirst, limit);
+  BlockWriter writer(out.Device, DestinationFirst, limit);
   std::int64_t sector = 0;
   auto add = [&](std::int64_t count) {
     if (!out.Report.Stopped()) {
@@ -74,7 +74,7 @@ std::vector<std::byte> DeviceSectors(const FaultyDevice& device, std::int64_t fi
   return bytes;
 }
 
-TEST(BlockRunWriter, GathersConsecutiveBlocksUpToTheLimit) {
+TEST(BlockWriter, GathersConsecutiveBlocksUpToTheLimit) {
   struct Case {
     const char* name;
     std::size_t limit;
@@ -96,7 +96,7 @@ TEST(BlockRunWriter, GathersConsecutiveBlocksUpToTheLimit) {
   }
 }
 
-TEST(BlockRunWriter, FailedOrShortRequestsNameExactlyTheUnwritableSectors) {
+TEST(BlockWriter, FailedOrShortRequestsNameExactlyTheUnwritableSectors) {
   struct Case {
     const char* name;
     std::set<std::int64_t> bad;  // device sectors
@@ -134,7 +134,7 @@ TEST(BlockRunWriter, FailedOrShortRequestsNameExactlyTheUnwritableSectors) {
 
 // A device that is gone is no bad sector: the writer reports where writing
 // ended, with the cause, and tries nothing after it, not sector by sector.
-TEST(BlockRunWriter, DeviceGoneEndsTheWritingWithoutRetries) {
+TEST(BlockWriter, DeviceGoneEndsTheWritingWithoutRetries) {
   struct Case {
     const char* name;
     std::size_t limit;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "jobs/GatheringWriter.h"
+#include "jobs/BlockWriter.h"
 
 namespace drivecopy {
 namespace {
@@ -51,7 +51,7 @@ class RecordingDevice : public DeviceHandle {
 // Writes 40 blocks of 64 KiB and then 3 single sectors from sector 100 on,
 // each block filled with its own number; returns the sectors named unwritable.
 std::vector<std::int64_t> WriteRun(RecordingDevice& device) {
-  GatheringWriter writer(device);
+  BlockWriter writer(device, 0);
   std::vector<std::int64_t> unwritable;
   auto take = [&](const WriteReport& report) {
     EXPECT_FALSE(report.Stopped());
@@ -66,11 +66,11 @@ std::vector<std::int64_t> WriteRun(RecordingDevice& device) {
     take(writer.Add(sector, bytes));
     sector += static_cast<std::int64_t>(size / 512);
   }
-  take(writer.Finish());
+  take(writer.Write());
   return unwritable;
 }
 
-TEST(GatheringWriter, DirectDevicesGetGatheredRequestsAndExactBadSectors) {
+TEST(BlockWriter, DirectDevicesGetGatheredRequestsAndExactBadSectors) {
   struct Case {
     const char* name;
     std::size_t alignment;
@@ -80,9 +80,9 @@ TEST(GatheringWriter, DirectDevicesGetGatheredRequestsAndExactBadSectors) {
   };
   const std::int64_t end = 100 + 40 * 128 + 3;
   const Case cases[] = {
-      {"direct, sound", 512, -1, GatheringWriter::GatherBytes, {}},
-      {"direct, one bad sector", 512, 100 + 33 * 128 + 5, GatheringWriter::GatherBytes, {100 + 33 * 128 + 5}},
-      {"direct, bad last sector", 512, end - 1, GatheringWriter::GatherBytes, {end - 1}},
+      {"direct, sound", 512, -1, BlockWriter::GatherBytes, {}},
+      {"direct, one bad sector", 512, 100 + 33 * 128 + 5, BlockWriter::GatherBytes, {100 + 33 * 128 + 5}},
+      {"direct, bad last sector", 512, end - 1, BlockWriter::GatherBytes, {end - 1}},
       {"buffered, one bad sector", 1, 100 + 33 * 128 + 5, 65536, {100 + 33 * 128 + 5}},
   };
   for (const Case& c : cases) {
