@@ -109,6 +109,7 @@ void CreateImageWindow::BuildControls() {
   validPartitionsBox_ =
       MakeCheckBox(general, "LastPartitionSectorCheckBox", QStringLiteral("Read only valid partitions"),
                    QRect(kBoxLeft, 65, kBoxWidth, kBoxHeight));
+  // Made at its shown place, below the hidden "Read only valid partitions".
   usedSpaceBox_ = MakeCheckBox(general, "UsedSpaceOnlyCheckBox", QStringLiteral("Copy used space only"),
                                QRect(kBoxLeft, kShownUsedSpaceTop, kBoxWidth, kBoxHeight));
   // Beside the visible boxes once the group has been widened; never shown.
