@@ -12,7 +12,8 @@ namespace drivecopy {
 namespace {
 
 constexpr const char* CloneUsage =
-    "Usage: drivecopy [--machine FILE|demo] clone SOURCE DESTINATION [--verify] [--log] [--yes]\n"
+    "Usage: drivecopy [--machine FILE|demo] clone SOURCE DESTINATION [--used-only] [--verify] [--log]\n"
+    "       [--yes]\n"
     "\n"
     "Copies SOURCE onto DESTINATION sector for sector: a whole drive onto a whole drive,\n"
     "a partition onto a partition, or a floppy onto a drive, partition or floppy. Names\n"
@@ -21,6 +22,11 @@ constexpr const char* CloneUsage =
     "by its root or device path; a regular file stands for a whole drive of its size.\n"
     "DESTINATION must be at least as large as SOURCE; what lies beyond stays as it is.\n"
     "\n"
+    "  --used-only\n"
+    "            copy only the blocks the file systems use (ext2/3/4, NTFS, FAT12/16/32,\n"
+    "            Linux swap); their free space on DESTINATION is left as it was.\n"
+    "            Partition tables, gaps and other file systems are copied in full; a\n"
+    "            file system mounted read-write or in need of recovery is refused\n"
     "  --verify  read DESTINATION back at the end, past the system's cache, and\n"
     "            compare it with SOURCE; each range that differs is named\n"
     "  --log     save the memo as \"TALVO_Cloning_Log <date>.txt\" in the current folder\n"
@@ -52,7 +58,7 @@ std::optional<std::string> PairingProblem(const NamedDevice& source, const Named
 
 int RunCloneCommand(Platform& platform, const std::vector<std::string>& args, std::ostream& out,
                     std::ostream& err, const TerminalSetup& terminal) {
-  const auto words = ParseCommandWords("clone", args, {"--log", "--yes", "--verify"}, {}, 2, err);
+  const auto words = ParseCommandWords("clone", args, {"--log", "--yes", "--verify", "--used-only"}, {}, 2, err);
   if (!words) return 2;
   if (words->Help) {
     out << CloneUsage;
@@ -95,6 +101,7 @@ int RunCloneCommand(Platform& platform, const std::vector<std::string>& args, st
   const bool writeLog = words->Flags.contains("--log");
   CloneParameters parameters = selection.Parameters(writeLog);
   parameters.Verify = words->Flags.contains("--verify");
+  parameters.UsedSpaceOnly = words->Flags.contains("--used-only");
   parameters.LogCommand = terminal.TypedCommand;
   // The overwrite question names the destination; a floppy has no
   // description in the clone window and a file none of its own, so the

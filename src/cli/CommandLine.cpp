@@ -21,12 +21,15 @@ constexpr const char* Usage =
     "  list [--json]                  show the drives, partitions, floppies and volumes\n"
     "  info IMAGE [--verify] [--json] show an image file's header; --verify checks every block\n"
     "  create SOURCE IMAGE [--compression raw|none|low|medium|high] [--virtual]\n"
-    "         [--valid-partitions] [--log] [--yes] [--delete-on-stop]\n"
+    "         [--valid-partitions] [--used-only] [--log] [--yes] [--delete-on-stop]\n"
     "                                 image a drive, partition, floppy or volume into IMAGE\n"
     "  restore IMAGE DESTINATION [--log[=FILE]] [--yes]\n"
     "                                 write IMAGE onto a drive, partition or floppy\n"
-    "  clone SOURCE DESTINATION [--log] [--yes]\n"
+    "  clone SOURCE DESTINATION [--used-only] [--log] [--yes]\n"
     "                                 copy a drive onto a drive or a partition onto a partition\n"
+    "\n"
+    "--used-only (create, clone) copies only the blocks that the file systems ext2/3/4,\n"
+    "NTFS, FAT12/16/32 and Linux swap use, and the rest of the source in full.\n"
     "\n"
     "Options:\n"
     "  --machine demo   work on the built-in simulated demo machine (no real disk is touched)\n"
@@ -77,6 +80,20 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
   if (command != "list" && command != "info" && !jobCommand) {
     err << "drivecopy: unknown command '" << command << "' (see drivecopy --help)\n";
     return 2;
+  }
+
+  // Said before the machine is set up, and with the reason: as an unknown
+  // option it would not tell where it belongs.
+  if (!jobCommand || command == "restore") {
+    for (const std::string& word : args) {
+      if (word == "--") break;
+      if (word == "--used-only" || word.starts_with("--used-only=")) {
+        err << "drivecopy " << command
+            << ": --used-only applies to create and clone, which read the file systems of a source "
+               "(see drivecopy --help)\n";
+        return 2;
+      }
+    }
   }
 
   auto platform = choosePlatform(machine);

@@ -28,6 +28,12 @@ constexpr const char* CreateUsage =
     "  --virtual           read and process everything but write no data (a headed image\n"
     "                      still gets its header, partition list and index)\n"
     "  --valid-partitions  a whole drive: read only up to the end of its last partition\n"
+    "  --used-only         read only the blocks the file systems use (ext2/3/4, NTFS,\n"
+    "                      FAT12/16/32, Linux swap); their free space becomes zeros in\n"
+    "                      a headed image and holes in a raw one. Partition tables,\n"
+    "                      gaps and other file systems are read in full; a file system\n"
+    "                      mounted read-write or in need of recovery is refused\n"
+    "                      (not with --virtual)\n"
     "  --verify            read the finished image back past the system's cache and\n"
     "                      check it: every block of a headed image, a raw image\n"
     "                      against SOURCE read again (not with --virtual)\n"
@@ -73,7 +79,8 @@ std::string CompressionCaption(const MessageTexts& texts, CompressionLevel level
 int RunCreateCommand(Platform& platform, const std::vector<std::string>& args, std::ostream& out,
                      std::ostream& err, const TerminalSetup& terminal) {
   const auto words = ParseCommandWords(
-      "create", args, {"--virtual", "--valid-partitions", "--log", "--yes", "--delete-on-stop", "--verify"},
+      "create", args,
+      {"--virtual", "--valid-partitions", "--log", "--yes", "--delete-on-stop", "--verify", "--used-only"},
       {"--compression"}, 2, err);
   if (!words) return 2;
   if (words->Help) {
@@ -93,6 +100,11 @@ int RunCreateCommand(Platform& platform, const std::vector<std::string>& args, s
   }
   if (flags.contains("--verify") && flags.contains("--virtual")) {
     err << "drivecopy create: --verify reads back what was written, and --virtual writes no data\n";
+    return 2;
+  }
+  if (flags.contains("--used-only") && flags.contains("--virtual")) {
+    err << "drivecopy create: --used-only leaves free space out of the image written, and --virtual writes no "
+           "data\n";
     return 2;
   }
   const std::string& sourceName = words->Names[0];
@@ -130,6 +142,7 @@ int RunCreateCommand(Platform& platform, const std::vector<std::string>& args, s
   parameters.Level = compression.second;
   parameters.Virtual = flags.contains("--virtual");
   parameters.WriteLog = flags.contains("--log");
+  parameters.UsedSpaceOnly = flags.contains("--used-only");
   parameters.LogCommand = terminal.TypedCommand;
 
   // Until here nothing was touched, and Ctrl-C ends the program at once,

@@ -94,7 +94,7 @@ constexpr std::array<MessageKeyBinding, 82> LoadOrder{{
     {"strSCompleteSeletedDrive", &MessageTexts::strSCompleteSeletedDrive},
 }};
 
-constexpr std::array<CheckTextBinding, 62> CheckOrder{{
+constexpr std::array<CheckTextBinding, 72> CheckOrder{{
     {"strSDestinationMounted", &CheckTexts::strSDestinationMounted},
     {"strSImageIsDestination", &CheckTexts::strSImageIsDestination},
     {"strSImageOnDestination", &CheckTexts::strSImageOnDestination},
@@ -157,6 +157,16 @@ constexpr std::array<CheckTextBinding, 62> CheckOrder{{
     {"strSMountedOn", &CheckTexts::strSMountedOn},
     {"strSNoFileSystemFound", &CheckTexts::strSNoFileSystemFound},
     {"strSCloneTableNotReread", &CheckTexts::strSCloneTableNotReread},
+    {"strSUsedSpaceOnly", &CheckTexts::strSUsedSpaceOnly},
+    {"strSPartitionNumbered", &CheckTexts::strSPartitionNumbered},
+    {"strSUsedSpaceFound", &CheckTexts::strSUsedSpaceFound},
+    {"strSCopiedInFull", &CheckTexts::strSCopiedInFull},
+    {"strSWhyNoMapRead", &CheckTexts::strSWhyNoMapRead},
+    {"strSWhyMapUnreadable", &CheckTexts::strSWhyMapUnreadable},
+    {"strSUsedSpaceMountedReadWrite", &CheckTexts::strSUsedSpaceMountedReadWrite},
+    {"strSUsedSpaceNeedsRecovery", &CheckTexts::strSUsedSpaceNeedsRecovery},
+    {"strSFreeSpaceKeepsOldContents", &CheckTexts::strSFreeSpaceKeepsOldContents},
+    {"strSUsedSpaceTotal", &CheckTexts::strSUsedSpaceTotal},
 }};
 
 constexpr std::array<DetailTextBinding, 70> DetailOrder{{

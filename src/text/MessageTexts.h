@@ -9,9 +9,10 @@ namespace drivecopy {
 
 // The refusals of the destination checks and the destination guard, what an
 // image holds, the ends of a job on a device that went away, why a device
-// or file cannot be used, and the lines of the verification after writing, each a
-// catalogue message whose "%s" slots take the names and numbers (filled with
-// FillPlaceholders, src/shell/FillPlaceholders.h). They are loaded with the other
+// or file cannot be used, the lines of the verification after writing, and
+// those of copying only the used space, each a catalogue message whose slots
+// ("%s" in order, or "%1".."%9" by number) take the names and numbers (filled
+// with FillPlaceholders, src/text/FillPlaceholders.h). They are loaded with the other
 // texts but kept apart from the 82 keys listed by LoadedMessageKeys.
 struct CheckTexts {
   std::string strSDestinationMounted;  // device, mounted file system
@@ -92,6 +93,17 @@ struct CheckTexts {
   std::string strSNoFileSystemFound;
   // The clone's closing line when the system could not show the new partition table.
   std::string strSCloneTableNotReread;
+  // Copying only the used space of the file systems (create and clone).
+  std::string strSUsedSpaceOnly;              // the switch's caption
+  std::string strSPartitionNumbered;          // number, file system
+  std::string strSUsedSpaceFound;             // partition (as above), used size, partition size
+  std::string strSCopiedInFull;               // partition, why (one of the two below)
+  std::string strSWhyNoMapRead;
+  std::string strSWhyMapUnreadable;           // the reader's words
+  std::string strSUsedSpaceMountedReadWrite;  // partition, mount point
+  std::string strSUsedSpaceNeedsRecovery;     // partition, what is pending
+  std::string strSFreeSpaceKeepsOldContents;
+  std::string strSUsedSpaceTotal;             // used size, size of the range
 };
 
 // The texts the program builds below its windows, each a catalogue message

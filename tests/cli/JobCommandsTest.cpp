@@ -253,6 +253,18 @@ TEST_F(JobCommandsTest, ExitStatusesAndTheirReasons) {
       {"bad level", {"create", "C:", image, "--compression", "max"}, 2, "", "--compression takes"},
       {"unknown option", {"restore", image, "C:", "--force"}, 2, "", "unknown option '--force'"},
       {"missing name", {"clone", "\\\\.\\PhysicalDrive0"}, 2, "", "too few names"},
+      {"used space of a virtual run",
+       {"create", "C:", image, "--used-only", "--virtual"},
+       2,
+       "",
+       "drivecopy create: --used-only leaves free space out of the image written, and --virtual writes no data"},
+      {"used space of a restore",
+       {"restore", image, "C:", "--used-only"},
+       2,
+       "",
+       "drivecopy restore: --used-only applies to create and clone"},
+      {"used space of info", {"info", image, "--used-only"}, 2, "", "drivecopy info: --used-only applies to create"},
+      {"used space of list", {"list", "--used-only"}, 2, "", "drivecopy list: --used-only applies to create"},
   };
   for (const Case& c : cases) {
     const RunResult result = Run(c.Words);
@@ -260,12 +272,33 @@ TEST_F(JobCommandsTest, ExitStatusesAndTheirReasons) {
     EXPECT_NE(result.out.find(c.InOut), std::string::npos) << c.What << "\n" << result.out;
     EXPECT_NE(result.err.find(c.InErr), std::string::npos) << c.What << "\n" << result.err;
   }
-  // Each command explains itself.
+  // Each command explains itself; create and clone offer --used-only, in their own help and the program's.
   for (const std::string command : {"create", "restore", "clone"}) {
     const RunResult help = Run({command, "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: drivecopy [--machine FILE|demo] " + command)) << help.out;
+    EXPECT_EQ(help.out.find("--used-only") != std::string::npos, command != "restore") << help.out;
   }
+  const std::string programHelp = Run({"--help"}).out;
+  EXPECT_NE(programHelp.find("create SOURCE IMAGE [--compression raw|none|low|medium|high] [--virtual]\n"
+                             "         [--valid-partitions] [--used-only]"),
+            std::string::npos)
+      << programHelp;
+  EXPECT_NE(programHelp.find("clone SOURCE DESTINATION [--used-only]"), std::string::npos) << programHelp;
+}
+
+// --used-only copies what the file systems use and the rest in full: sectors
+// that hold no file system the program reads a map of (these stamped disks)
+// are copied whole, by create and by clone.
+TEST_F(JobCommandsTest, UsedOnlyCopiesWhatHasNoReadableMapInFull) {
+  const std::string image = folder_ / "used.img";
+  const RunResult created = Run({"create", "\\\\.\\PhysicalDrive0#2", image, "--used-only"});
+  ASSERT_EQ(created.status, 0) << created.err;
+  EXPECT_EQ(ReadFile(image), ReadFile(Disk(0), 2112 * Sector, 2048 * Sector));
+
+  const RunResult cloned = Run({"clone", "\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive1", "--used-only", "--yes"});
+  ASSERT_EQ(cloned.status, 0) << cloned.err;
+  EXPECT_EQ(ReadFile(Disk(1), 0, DiskSectors * Sector), ReadFile(Disk(0)));
 }
 
 // --verify reads back what was written: status 6 when sectors differ, which

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "text/FillPlaceholders.h"
 #include "text/MessageCatalogue.h"
 #include "text/MessageTexts.h"
 
@@ -186,7 +189,7 @@ std::string_view TrailingBlanks(std::string_view text) {
 }
 
 // Every row has a text of its own in Japanese, French, Italian and Spanish
-// (none falls back to German). A text keeps every %s, every line break and the
+// (none falls back to German). A text keeps every slot (%s, %1 ...), every line break and the
 // blanks at either end that the program joins to other text, as the English
 // text has them.
 TEST(BuiltinCatalogue, TranslatedLanguagesHaveTheirOwnTextInEveryRow) {
@@ -198,7 +201,10 @@ TEST(BuiltinCatalogue, TranslatedLanguagesHaveTheirOwnTextInEveryRow) {
       const std::string where = row.Key + " / language " + std::to_string(language) + ": \"" + own + "\"";
       EXPECT_FALSE(own.empty()) << where;
       const std::string shown = catalogue.Text(row.Key, language);
-      EXPECT_EQ(Occurrences(shown, "%s"), Occurrences(english, "%s")) << where;
+      std::vector<std::string> slots = PlaceholderSlots(shown), englishSlots = PlaceholderSlots(english);
+      std::sort(slots.begin(), slots.end());
+      std::sort(englishSlots.begin(), englishSlots.end());
+      EXPECT_EQ(slots, englishSlots) << where;
       EXPECT_EQ(Occurrences(shown, "\r\n"), Occurrences(english, "\r\n")) << where;
       EXPECT_EQ(LeadingBlanks(shown), LeadingBlanks(english)) << where;
       EXPECT_EQ(TrailingBlanks(shown), TrailingBlanks(english)) << where;

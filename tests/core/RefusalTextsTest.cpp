@@ -3,16 +3,19 @@
 // key carries its slots in all six languages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "jobs/DestinationChecks.h"
 #include "jobs/DestinationGuard.h"
 #include "support/EmptyMachinePlatform.h"
+#include "text/FillPlaceholders.h"
 #include "text/MessageCatalogue.h"
 #include "text/MessageTexts.h"
 
@@ -99,10 +102,30 @@ TEST(RefusalTexts, ComeInTheActiveLanguageWithTheNamesFilledIn) {
   }
 }
 
-std::size_t Slots(std::string_view text) {
-  std::size_t count = 0;
-  for (auto at = text.find("%s"); at != std::string_view::npos; at = text.find("%s", at + 2)) ++count;
-  return count;
+// The used-space line names the partition by its number and file system; a
+// language may put the sizes in another order than English.
+TEST(UsedSpaceTexts, NameThePartitionAndItsSizesInTheLanguagesOrder) {
+  const struct {
+    int Language;
+    const char* Expected;
+  } cases[] = {
+      {LanguageEnglish, "Partition 2 (ext4): 812 MB of 2.30 GB in use"},
+      {LanguageDeutsch, "Partition 2 (ext4): 812 MB von 2.30 GB belegt"},
+      {LanguageJapanese, "パーティション 2 (ext4): 2.30 GB のうち 812 MB を使用中"},
+  };
+  for (const auto& c : cases) {
+    const CheckTexts texts = UpdateStrings(MessageCatalogue::Builtin(), c.Language).Checks;
+    const std::string partition = FillPlaceholders(texts.strSPartitionNumbered, {"2", "ext4"});
+    EXPECT_EQ(FillPlaceholders(texts.strSUsedSpaceFound, {partition, "812 MB", "2.30 GB"}), c.Expected)
+        << "language " << c.Language;
+  }
+}
+
+// The slots of a text, sorted: a translation may put numbered slots in another order.
+std::vector<std::string> Slots(std::string_view text) {
+  std::vector<std::string> slots = PlaceholderSlots(text);
+  std::sort(slots.begin(), slots.end());
+  return slots;
 }
 
 // Every text of `Texts` is filled by one key of `bindings`, and each key has
@@ -120,12 +143,14 @@ void CheckEveryKeyHasAllSixLanguagesWithTheSameSlots(std::span<const Binding> bi
       if (candidate.Key == binding.Key) row = &candidate;
     }
     ASSERT_NE(row, nullptr) << binding.Key << " is not in the catalogue as written";
-    const std::size_t englishSlots = Slots(row->Texts[LanguageEnglish - 1]);
+    const std::vector<std::string> englishSlots = Slots(row->Texts[LanguageEnglish - 1]);
     // Texts that are words put into another message's slot, or whole lines of their own.
     static const std::set<std::string_view> slotless = {"strSThousandsSeparator", "strSDecimalSeparator", "strSWhyRunStopped",
                                                         "strSWhyRunFailed",       "strSWhyVirtualRun",
-                                                        "strSNoFileSystemFound",  "strSCloneTableNotReread"};
-    if (needsSlots && !slotless.contains(binding.Key)) EXPECT_GT(englishSlots, 0u) << binding.Key;
+                                                        "strSNoFileSystemFound",  "strSCloneTableNotReread",
+                                                        "strSUsedSpaceOnly",      "strSWhyNoMapRead",
+                                                        "strSFreeSpaceKeepsOldContents"};
+    if (needsSlots && !slotless.contains(binding.Key)) EXPECT_FALSE(englishSlots.empty()) << binding.Key;
     for (int language = 1; language <= LanguageCount; ++language) {
       const std::string& text = row->Texts[static_cast<std::size_t>(language - 1)];
       EXPECT_FALSE(text.empty()) << binding.Key << " / language " << language;

@@ -4,9 +4,11 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "disk/PartitionTypeName.h"
 #include "text/FailureCause.h"
+#include "text/FillPlaceholders.h"
 #include "text/MessageCatalogue.h"
 #include "text/MessageTexts.h"
 #include "text/ParagraphLines.h"
@@ -53,6 +55,30 @@ TEST(JoinParagraphLines, JoinsTheLinesOfEachParagraphAndKeepsParagraphsApart) {
       {"", ""},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(JoinParagraphLines(text), expected) << text;
+}
+
+// "%s" takes the values in order, "%1".."%9" the value of their number in any
+// order and as often as they stand; a value no slot takes follows after a
+// blank, a slot without a value stays, and a slot inside a value is a name.
+TEST(FillPlaceholders, FillsOrderedAndNumberedSlots) {
+  const struct {
+    const char* Message;
+    std::vector<std::string> Values;
+    const char* Expected;
+  } cases[] = {
+      {"Cannot read %s: %s", {"x.img", "gone"}, "Cannot read x.img: gone"},
+      {"%1: %2 of %3 in use", {"Partition 2 (ext4)", "812 MB", "2.30 GB"}, "Partition 2 (ext4): 812 MB of 2.30 GB in use"},
+      {"%3 sur %1, %2 (%1)", {"a", "b", "c"}, "c sur a, b (a)"},
+      {"%2 then %s then %s", {"first", "second"}, "second then first then second"},
+      {"no slot", {"x.img"}, "no slot x.img"},
+      {"%1 only", {"a", "b", "c"}, "a only b c"},
+      {"%s and %s, %3", {"a"}, "a and %s, %3"},
+      {"%1 of %2", {"%2", "%s"}, "%2 of %s"},
+      {"100% sure, %0 and %", {"x"}, "100% sure, %0 and % x"},
+      {"%9", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}, "9 1 2 3 4 5 6 7 8"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FillPlaceholders(c.Message, c.Values), c.Expected) << c.Message;
+  EXPECT_EQ(PlaceholderSlots("%1: %s of %3 (100%), %%s"), (std::vector<std::string>{"%1", "%s", "%3", "%s"}));
 }
 
 // A reason the backend words itself reaches a message in the message's

@@ -57,6 +57,24 @@ QStringList MemoLines(QWidget& window, const char* memoName) {
   return Child<QPlainTextEdit>(window, memoName).toPlainText().split(QLatin1Char('\n'));
 }
 
+// `box` lies whole within its parent, shows its whole caption, and meets no
+// other visible control there.
+void CheckBoxFits(const QCheckBox& box, const QString& where) {
+  const QWidget& parent = *box.parentWidget();
+  QVERIFY2(parent.rect().contains(box.geometry()), qPrintable(where));
+  QVERIFY2(box.width() >= box.sizeHint().width(), qPrintable(where + QStringLiteral(": caption cut")));
+  for (const QObject* child : parent.children()) {
+    const auto* other = qobject_cast<const QWidget*>(child);
+    // The frame's white ground lies under every control of its page.
+    if (other == nullptr || other == &box || other->isHidden() ||
+        other->objectName() == QStringLiteral("ShadowFrameContent")) {
+      continue;
+    }
+    QVERIFY2(!other->geometry().intersects(box.geometry()),
+             qPrintable(where + QStringLiteral(" meets ") + other->objectName()));
+  }
+}
+
 void CheckMainWindowGivenBack(const Fixture& fixture) {
   QVERIFY(fixture.mainWindow.isVisible());
   QVERIFY(fixture.mainWindow.isEnabled());
@@ -94,8 +112,9 @@ class OperationWindowsTest : public QObject {
       QVERIFY(Child<QGroupBox>(window, "CompressionGroupBox").isHidden());
       QCOMPARE(Child<QGroupBox>(window, "GeneralGroupBox").geometry().left(), 25);
       QCOMPARE(Child<QGroupBox>(window, "GeneralGroupBox").geometry().width(), 376);
-      QCOMPARE(Child<QCheckBox>(window, "LogFileCheckBox").geometry().top(), 31);
-      QCOMPARE(Child<QCheckBox>(window, "VirtuellCheckBox").geometry().top(), 63);
+      QCOMPARE(Child<QCheckBox>(window, "LogFileCheckBox").geometry().top(), 26);
+      QCOMPARE(Child<QCheckBox>(window, "VirtuellCheckBox").geometry().top(), 50);
+      QCOMPARE(Child<QCheckBox>(window, "UsedSpaceOnlyCheckBox").geometry().top(), 74);
       QVERIFY(Child<QCheckBox>(window, "LastPartitionSectorCheckBox").isHidden());
       QVERIFY(Child<QSpinBox>(window, "SpinEdit1").isHidden());
       QVERIFY(Child<QLabel>(window, "RetriesLabel").isHidden());
@@ -326,22 +345,102 @@ class OperationWindowsTest : public QObject {
         const QCheckBox& box = Child<QCheckBox>(*window, "VerifyCheckBox");
         const QString where = window->objectName() + QStringLiteral(" language ") + QString::number(language);
         QCOMPARE(box.text(), captions[language - 1]);
-        const QWidget& parent = *box.parentWidget();
-        QVERIFY2(parent.rect().contains(box.geometry()), qPrintable(where));
-        QVERIFY2(box.width() >= box.sizeHint().width(), qPrintable(where + QStringLiteral(": caption cut")));
-        for (const QObject* child : parent.children()) {
-          const auto* other = qobject_cast<const QWidget*>(child);
-          // The frame's white ground lies under every control of its page.
-          if (other == nullptr || other == &box || other->isHidden() ||
-              other->objectName() == QStringLiteral("ShadowFrameContent")) {
-            continue;
-          }
-          QVERIFY2(!other->geometry().intersects(box.geometry()),
-                   qPrintable(where + QStringLiteral(" meets ") + other->objectName()));
+        CheckBoxFits(box, where);
+        window->close();
+      }
+    }
+  }
+
+  // The boxes of the create and clone windows' General groups, "Copy used
+  // space only" among them, in each language: whole within the group, with
+  // the whole caption, clear of the other boxes. The windows take their
+  // captions from the texts of the language in force when they are made.
+  void generalBoxesFitInEveryLanguage() {
+    for (int language = 1; language <= 6; ++language) {
+      Fixture fixture;
+      fixture.session.texts = UpdateStrings(MessageCatalogue::Builtin(), language);
+      fixture.session.dispatcher.SetActiveLanguage(language);
+      CreateImageWindow create(fixture.session, fixture.mainWindow);
+      CloneWindow clone(fixture.session, fixture.mainWindow);
+      for (OperationWindow* window : {static_cast<OperationWindow*>(&create), static_cast<OperationWindow*>(&clone)}) {
+        window->show();
+        const QCheckBox& box = Child<QCheckBox>(*window, "UsedSpaceOnlyCheckBox");
+        const QString where = window->objectName() + QStringLiteral(" language ") + QString::number(language);
+        QCOMPARE(box.text(), QString::fromStdString(fixture.session.texts.Checks.strSUsedSpaceOnly));
+        QVERIFY2(box.isVisible(), qPrintable(where));
+        for (const QCheckBox* each : box.parentWidget()->findChildren<QCheckBox*>()) {
+          if (each->isVisible()) CheckBoxFits(*each, where + QLatin1Char(' ') + each->objectName());
         }
         window->close();
       }
     }
+  }
+
+  // "Copy used space only" is off at first, reaches the job's parameters
+  // when ticked, and is kept in the settings: across showings, and for a
+  // window made anew (the next start of the program). The create window
+  // greys it while "Virtual" is ticked, and a virtual run does not get it.
+  void usedSpaceBoxIsKeptAndReachesTheJob_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("create") << QStringLiteral("create") << QStringLiteral("CreateImageUsedSpaceOnly");
+    QTest::newRow("clone") << QStringLiteral("clone") << QStringLiteral("CloneUsedSpaceOnly");
+  }
+  void usedSpaceBoxIsKeptAndReachesTheJob() {
+    QFETCH(QString, window);
+    QFETCH(QString, setting);
+    Fixture fixture;
+    auto make = [&]() -> std::unique_ptr<OperationWindow> {
+      if (window == QLatin1String("create")) return std::make_unique<CreateImageWindow>(fixture.session, fixture.mainWindow);
+      return std::make_unique<CloneWindow>(fixture.session, fixture.mainWindow);
+    };
+    auto usedSpaceOnly = [&](OperationWindow& shown) {
+      if (auto* create = qobject_cast<CreateImageWindow*>(&shown)) return create->JobParameters().UsedSpaceOnly;
+      return static_cast<CloneWindow&>(shown).JobParameters().UsedSpaceOnly;
+    };
+    auto kept = [&]() { return fixture.machine->ReadSetting(setting.toStdString()); };
+
+    auto first = make();
+    first->show();
+    auto& box = Child<QCheckBox>(*first, "UsedSpaceOnlyCheckBox");
+    QVERIFY(!box.isChecked());
+    QVERIFY(box.isEnabled());
+    QVERIFY(!usedSpaceOnly(*first));
+    QCOMPARE(kept().Kind, SettingValue::Type::Missing);
+
+    box.click();
+    QVERIFY(usedSpaceOnly(*first));
+    QCOMPARE(kept().Kind, SettingValue::Type::Number);
+    QCOMPARE(kept().Number, 1u);
+    first->close();
+    first->show();
+    QVERIFY(box.isChecked());
+    QVERIFY(usedSpaceOnly(*first));
+
+    if (window == QLatin1String("create")) {
+      Child<QCheckBox>(*first, "VirtuellCheckBox").click();
+      QVERIFY(!box.isEnabled());
+      QVERIFY(!usedSpaceOnly(*first));
+      first->close();
+      first->show();
+      QVERIFY(!box.isEnabled());
+      Child<QCheckBox>(*first, "VirtuellCheckBox").click();
+      QVERIFY(box.isEnabled());
+      QVERIFY(usedSpaceOnly(*first));
+      QCOMPARE(kept().Number, 1u);  // greying is not the user's choice
+    }
+    first->close();
+
+    auto second = make();
+    second->show();
+    QVERIFY(Child<QCheckBox>(*second, "UsedSpaceOnlyCheckBox").isChecked());
+    QVERIFY(usedSpaceOnly(*second));
+    Child<QCheckBox>(*second, "UsedSpaceOnlyCheckBox").click();
+    QCOMPARE(kept().Number, 0u);
+    second->close();
+    auto third = make();
+    QVERIFY(!Child<QCheckBox>(*third, "UsedSpaceOnlyCheckBox").isChecked());
+    QVERIFY(!usedSpaceOnly(*third));
   }
 
   // Showing ticks the shadow copy box exactly when the service runs; the

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "desktop/operations/KeptCheckBox.h"
 #include "desktop/operations/OperationWindowParts.h"
 #include "desktop/operations/WindowJobObserver.h"
 #include "desktop/shared/DesktopBasics.h"
@@ -21,6 +22,9 @@ namespace drivecopy {
 namespace {
 
 constexpr Qt::Alignment kTopLeft = Qt::AlignLeft | Qt::AlignTop;
+
+// The settings value that keeps "Copy used space only" between runs of the program.
+const std::string kUsedSpaceSetting = "CloneUsedSpaceOnly";
 
 // The system's long time format without its time zone, which a clock time in
 // the memo does not need.
@@ -58,7 +62,7 @@ void CloneWindow::BuildControls() {
 
   generalGroup_ = new QGroupBox(QStringLiteral("Allgemein"), &page);
   generalGroup_->setObjectName(QStringLiteral("TntGroupBox2"));
-  generalGroup_->setGeometry(25, 136, 376, 73);
+  generalGroup_->setGeometry(25, 136, 376, 92);
   logFileBox_ = MakeCheckBox(*generalGroup_, "LogFileCheckBox", QStringLiteral("Schreibe Log Datei"),
                              QRect(14, 31, 140, 17));
   shadowCopyBox_ = MakeCheckBox(*generalGroup_, "ShadowCopyCheckBox",
@@ -66,25 +70,30 @@ void CloneWindow::BuildControls() {
   shadowCopyBox_->setVisible(false);
   verifyBox_ = MakeCheckBox(*generalGroup_, "VerifyCheckBox", QStringLiteral("Nach dem Schreiben überprüfen"),
                             QRect(14, 50, 200, 17));
+  usedSpaceBox_ = MakeCheckBox(*generalGroup_, "UsedSpaceOnlyCheckBox", QStringLiteral("Nur belegten Speicher kopieren"),
+                               QRect(14, 69, 200, 17));
+
+  // Below the group, the rows of the design lie 19 pixels lower, for the
+  // third box; the memo gives up the height.
 
   bytesRemainingCaption_ =
-      MakeLabel(page, "TntLabel1", QStringLiteral("Verbleibende Bytes:"), QRect(25, 218, 105, 16), kTopLeft);
+      MakeLabel(page, "TntLabel1", QStringLiteral("Verbleibende Bytes:"), QRect(25, 237, 105, 16), kTopLeft);
   // The count shares its row with the speed, which ends at the memo's right edge.
   bytesRemainingValue_ =
-      MakeLabel(page, "BytesRemainingLabel2", QString(), QRect(132, 218, 112, 16), kTopLeft);
+      MakeLabel(page, "BytesRemainingLabel2", QString(), QRect(132, 237, 112, 16), kTopLeft);
   speedLabel_ =
-      MakeLabel(page, "SpeedLabel", QString(), QRect(246, 218, 155, 16), Qt::AlignRight | Qt::AlignTop);
+      MakeLabel(page, "SpeedLabel", QString(), QRect(246, 237, 155, 16), Qt::AlignRight | Qt::AlignTop);
   // The wording of the time left in the design language (German here); the table translates it.
   speedLabel_->setProperty("TimeLeftText", QStringLiteral("noch %s"));
 
   progressBar_ = new GradientProgressBar(GradientProgressBar::ColourScheme::Sky, &page);
   progressBar_->setObjectName(QStringLiteral("ProgressBar"));
-  progressBar_->setGeometry(25, 240, 376, 260 - 240);
+  progressBar_->setGeometry(25, 259, 376, 279 - 259);
 
   // Wrapped: a line cut at the memo's edge hides a run's result (the longer
   // languages cut most), and a scroll bar to the side is easily missed.
   memo_ = MakeOperationMemoView(page, QStringLiteral("CloneDrivesMemo"), true);
-  memo_->setGeometry(25, 267, 376, 129);
+  memo_->setGeometry(25, 286, 376, 110);
 
   // This window's labels only change the cursor under the mouse.
   BuildCommandLabels(page, 232, 431, QStringLiteral("Abbruch"), CommandHover::HandOnly);
@@ -92,6 +101,8 @@ void CloneWindow::BuildControls() {
   // A box changed from code runs its handler too, as a click would.
   connect(logFileBox_, &QCheckBox::toggled, this, &CloneWindow::LogFileBoxToggled);
   connect(shadowCopyBox_, &QCheckBox::toggled, this, &CloneWindow::ShadowCopyBoxToggled);
+  RestoreKeptState(session_.platform, *usedSpaceBox_, kUsedSpaceSetting);
+  KeepStateOnChange(session_.platform, *usedSpaceBox_, kUsedSpaceSetting);
 }
 
 QString CloneWindow::MainWindowCaption() const {
@@ -107,6 +118,7 @@ void CloneWindow::UpdateCaptions() {
   sourceCaption_->setText(Q(texts.strSSourceDrive));
   destinationCaption_->setText(Q(texts.strSDestDrive));
   logFileBox_->setText(Q(texts.strSLogfileCaption));
+  usedSpaceBox_->setText(Q(texts.Checks.strSUsedSpaceOnly));
   bytesRemainingCaption_->setText(Q(texts.strSRemainingBytesLabel));
   AlignValueColumn({{bytesRemainingCaption_, bytesRemainingValue_}}, 132);
 }
@@ -129,6 +141,7 @@ CloneParameters CloneWindow::JobParameters() const {
   CloneParameters parameters = selection_.Parameters(logFileBox_->isChecked());
   parameters.DecimalSeparator = DecimalSeparatorOf(session_.texts);
   parameters.Verify = verifyBox_->isChecked();
+  parameters.UsedSpaceOnly = usedSpaceBox_->isChecked();
   return parameters;
 }
 
@@ -138,6 +151,7 @@ void CloneWindow::SetBoxesEnabled(bool enabled) {
   logFileBox_->setEnabled(enabled);
   shadowCopyBox_->setEnabled(enabled);
   verifyBox_->setEnabled(enabled);
+  usedSpaceBox_->setEnabled(enabled);
 }
 
 void CloneWindow::BeginRun() {

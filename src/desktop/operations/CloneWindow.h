@@ -26,9 +26,10 @@ class GradientProgressBar;
 // are disabled meanwhile, and a stopped run's end step (closing line, log)
 // still runs. With "Verify after writing" ticked (the box is cleared whenever
 // the window is shown) a finished copy is read back and compared with the
-// source on the same progress bar, before the log is saved. The window stays
-// open afterwards with Start enabled. The memo wraps its lines, so that a
-// run's result is read whole in every language.
+// source on the same progress bar, before the log is saved. "Copy used space
+// only" keeps its state in the settings, across showings and runs of the
+// program. The window stays open afterwards with Start enabled. The memo
+// wraps its lines, so that a run's result is read whole in every language.
 //
 // Every run that went past its question hands the main window the clock time
 // it was let go and the lines it added to the memo, its outcome last
@@ -104,6 +105,7 @@ class CloneWindow : public OperationWindow {
   QCheckBox* logFileBox_ = nullptr;
   QCheckBox* shadowCopyBox_ = nullptr;
   QCheckBox* verifyBox_ = nullptr;
+  QCheckBox* usedSpaceBox_ = nullptr;  // "Copy used space only", kept in the settings
   QLabel* bytesRemainingCaption_ = nullptr;
   QLabel* bytesRemainingValue_ = nullptr;
   QLabel* speedLabel_ = nullptr;

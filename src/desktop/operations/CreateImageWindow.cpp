@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "desktop/operations/KeptCheckBox.h"
 #include "desktop/operations/OperationWindowParts.h"
 #include "desktop/operations/WindowJobObserver.h"
 #include "desktop/shared/DesktopBasics.h"
@@ -28,9 +29,9 @@ namespace drivecopy {
 
 namespace {
 
-// Design positions of the General group and its two visible boxes; showing
-// the window widens the group over the hidden compression group and spreads
-// the boxes into the space of the hidden "Read only valid partitions".
+// Design positions of the General group and its boxes; showing the window
+// widens the group over the hidden compression group and spreads its three
+// visible boxes into the space of the hidden "Read only valid partitions".
 constexpr int kGroupTop = 86;
 constexpr int kGroupHeight = 102;
 constexpr int kCompressionLeft = 25;
@@ -42,6 +43,12 @@ constexpr int kVirtualTop = 43;
 constexpr int kBoxLeft = 10;
 constexpr int kBoxWidth = 170;
 constexpr int kBoxHeight = 17;
+// Where the visible boxes stand once the window is shown.
+constexpr int kShownLogFileTop = 26;
+constexpr int kShownVirtualTop = 50;
+constexpr int kShownUsedSpaceTop = 74;
+// The settings value that keeps "Copy used space only" between runs of the program.
+const std::string kUsedSpaceSetting = "CreateImageUsedSpaceOnly";
 
 QRadioButton* MakeRadio(QWidget& parent, const char* name, const QString& caption, int left, int top) {
   auto* button = new QRadioButton(caption, &parent);
@@ -102,7 +109,10 @@ void CreateImageWindow::BuildControls() {
   validPartitionsBox_ =
       MakeCheckBox(general, "LastPartitionSectorCheckBox", QStringLiteral("Read only valid partitions"),
                    QRect(kBoxLeft, 65, kBoxWidth, kBoxHeight));
-  // Beside the two visible boxes once the group has been widened; never shown.
+  // Made at its shown place, below the hidden "Read only valid partitions".
+  usedSpaceBox_ = MakeCheckBox(general, "UsedSpaceOnlyCheckBox", QStringLiteral("Copy used space only"),
+                               QRect(kBoxLeft, kShownUsedSpaceTop, kBoxWidth, kBoxHeight));
+  // Beside the visible boxes once the group has been widened; never shown.
   shadowCopyBox_ = MakeCheckBox(general, "ShadowCopyCheckBox", QStringLiteral("Shadow Copy Service"),
                                 QRect(200, 31, 161, kBoxHeight));
   shadowCopyBox_->setVisible(false);
@@ -151,6 +161,8 @@ void CreateImageWindow::BuildControls() {
   connect(virtualBox_, &QCheckBox::toggled, this, &CreateImageWindow::VirtualBoxToggled);
   connect(validPartitionsBox_, &QCheckBox::toggled, this, &CreateImageWindow::ValidPartitionsBoxToggled);
   connect(shadowCopyBox_, &QCheckBox::toggled, this, &CreateImageWindow::ShadowCopyBoxToggled);
+  RestoreKeptState(session_.platform, *usedSpaceBox_, kUsedSpaceSetting);
+  KeepStateOnChange(session_.platform, *usedSpaceBox_, kUsedSpaceSetting);
 }
 
 void CreateImageWindow::UpdateCaptions() {
@@ -168,6 +180,7 @@ void CreateImageWindow::UpdateCaptions() {
   logFileBox_->setText(Q(texts.strSLogfileCaption));
   virtualBox_->setText(Q(texts.strSVirtuellCaption));
   validPartitionsBox_->setText(Q(texts.strSLastPartitionSectorCaption));
+  usedSpaceBox_->setText(Q(texts.Checks.strSUsedSpaceOnly));
   shadowCopyBox_->setText(Q(texts.strSShadowCopyCaption));
   bytesRemainingCaption_->setText(Q(texts.strSRemainingBytesLabel));
   fileSizeCaption_->setText(Q(texts.strSFileSizeLabel));
@@ -213,6 +226,8 @@ CreateImageParameters CreateImageWindow::JobParameters() const {
     parameters.Level = CompressionLevel::Medium;
   }
   parameters.Virtual = virtualBox_->isChecked();
+  // A virtual run writes no image to leave free space out of; the box is greyed then.
+  parameters.UsedSpaceOnly = usedSpaceBox_->isChecked() && !parameters.Virtual;
   parameters.WriteLog = logFileBox_->isChecked();
   parameters.DecimalSeparator = DecimalSeparatorOf(session_.texts);
   return parameters;
@@ -275,6 +290,7 @@ void CreateImageWindow::SetOptionsEnabled(bool enabled) {
   folderButton_->setEnabled(enabled);
   for (QCheckBox* box : {logFileBox_, virtualBox_, validPartitionsBox_, shadowCopyBox_})
     box->setEnabled(enabled);
+  usedSpaceBox_->setEnabled(enabled && !virtualBox_->isChecked());
   for (QRadioButton* button :
        {lowCompression_, mediumCompression_, highCompression_, noCompression_, rawImage_})
     button->setEnabled(enabled);
@@ -301,6 +317,7 @@ void CreateImageWindow::LogFileBoxToggled(bool checked) {
 void CreateImageWindow::VirtualBoxToggled(bool checked) {
   const MessageTexts& texts = session_.texts;
   AppendMemoLine(checked ? texts.strSVirtualNoWrite : texts.strSVirtualWrite);
+  usedSpaceBox_->setEnabled(virtualBox_->isEnabled() && !checked);
 }
 
 void CreateImageWindow::ValidPartitionsBoxToggled(bool checked) {
@@ -325,13 +342,13 @@ void CreateImageWindow::PrepareOwnControls() {
   rawImage_->setChecked(true);
   generalGroup_->setGeometry(kCompressionLeft, kGroupTop, kGeneralWidth + (kGeneralLeft - kCompressionLeft),
                              kGroupHeight);
-  // The two visible boxes spread over the group. Placed from their design
-  // tops, so that showing the window again never moves them further.
+  // The three visible boxes spread over the group, at places of their own,
+  // so that showing the window again never moves them further.
   validPartitionsBox_->setVisible(false);
   retriesSpin_->setVisible(false);
   retriesLabel_->setVisible(false);
-  logFileBox_->move(kBoxLeft, kLogFileTop + 10);
-  virtualBox_->move(kBoxLeft, kVirtualTop + 20);
+  logFileBox_->move(kBoxLeft, kShownLogFileTop);
+  virtualBox_->move(kBoxLeft, kShownVirtualTop);
   retriesSpin_->setValue(1);
   memo_->clear();
   memoLines_.Clear();
@@ -339,6 +356,7 @@ void CreateImageWindow::PrepareOwnControls() {
   logFileBox_->setEnabled(true);
   shadowCopyBox_->setEnabled(true);
   virtualBox_->setEnabled(true);
+  usedSpaceBox_->setEnabled(!virtualBox_->isChecked());
   folderButton_->setEnabled(true);
   imagePathEdit_->setEnabled(true);
   validPartitionsBox_->setEnabled(SourceIsWholeDevice());

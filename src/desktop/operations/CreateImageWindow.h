@@ -30,7 +30,9 @@ class GradientProgressBar;
 // Start runs the create-image job; the path and the options are disabled
 // meanwhile. A finished or stopped run hands its memo to the main window's
 // page (runEnded) and closes the window; a run that failed or was refused
-// leaves it open and usable.
+// leaves it open and usable. "Copy used space only" keeps its state in the
+// settings, across showings and runs of the program, and is greyed (and not
+// applied) while "Virtual" is ticked.
 class CreateImageWindow : public OperationWindow {
   Q_OBJECT
  public:
@@ -116,6 +118,8 @@ class CreateImageWindow : public OperationWindow {
   QCheckBox* logFileBox_ = nullptr;
   QCheckBox* virtualBox_ = nullptr;
   QCheckBox* validPartitionsBox_ = nullptr;
+  // "Copy used space only": kept in the settings; greyed while "Virtual" is ticked.
+  QCheckBox* usedSpaceBox_ = nullptr;
   QCheckBox* shadowCopyBox_ = nullptr;
   QSpinBox* retriesSpin_ = nullptr;
   QLabel* retriesLabel_ = nullptr;

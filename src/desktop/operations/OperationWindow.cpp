@@ -131,13 +131,16 @@ void OperationWindow::PrepareForJob() {
   // set-up): nothing of the running job is reset.
   if (running_) return;
   FitCommandLabels(*startLabel_, *abortLabel_);
-  FitCheckBoxes(*this);
   CentreOver(*this, mainWindow_);
   HideMainWindow(mainWindow_);
   // A run that failed left Start disabled; a new showing offers it again.
   startLabel_->setEnabled(true);
   stopped_ = false;
   PrepareOwnControls();
+  // Once the window has placed its own controls: the create window widens
+  // its General group only there, and a box fitted before would keep the
+  // narrow design group's room and cut a longer caption.
+  FitCheckBoxes(*this);
 }
 
 void OperationWindow::RefreshCaptions() {
