@@ -58,7 +58,8 @@ std::optional<std::string> PairingProblem(const NamedDevice& source, const Named
 
 int RunCloneCommand(Platform& platform, const std::vector<std::string>& args, std::ostream& out,
                     std::ostream& err, const TerminalSetup& terminal) {
-  const auto words = ParseCommandWords("clone", args, {"--log", "--yes", "--verify", "--used-only"}, {}, 2, err);
+  const auto words =
+      ParseCommandWords("clone", args, {"--log", "--yes", "--verify", "--used-only"}, {}, 2, err);
   if (!words) return 2;
   if (words->Help) {
     out << CloneUsage;

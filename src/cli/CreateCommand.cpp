@@ -103,8 +103,8 @@ int RunCreateCommand(Platform& platform, const std::vector<std::string>& args, s
     return 2;
   }
   if (flags.contains("--used-only") && flags.contains("--virtual")) {
-    err << "drivecopy create: --used-only leaves free space out of the image written, and --virtual writes no "
-           "data\n";
+    err << "drivecopy create: --used-only leaves free space out of the image written, and --virtual "
+           "writes no data\n";
     return 2;
   }
   const std::string& sourceName = words->Names[0];

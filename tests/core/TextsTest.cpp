@@ -67,7 +67,9 @@ TEST(FillPlaceholders, FillsOrderedAndNumberedSlots) {
     const char* Expected;
   } cases[] = {
       {"Cannot read %s: %s", {"x.img", "gone"}, "Cannot read x.img: gone"},
-      {"%1: %2 of %3 in use", {"Partition 2 (ext4)", "812 MB", "2.30 GB"}, "Partition 2 (ext4): 812 MB of 2.30 GB in use"},
+      {"%1: %2 of %3 in use",
+       {"Partition 2 (ext4)", "812 MB", "2.30 GB"},
+       "Partition 2 (ext4): 812 MB of 2.30 GB in use"},
       {"%3 sur %1, %2 (%1)", {"a", "b", "c"}, "c sur a, b (a)"},
       {"%2 then %s then %s", {"first", "second"}, "second then first then second"},
       {"no slot", {"x.img"}, "no slot x.img"},

@@ -362,7 +362,8 @@ class OperationWindowsTest : public QObject {
       fixture.session.dispatcher.SetActiveLanguage(language);
       CreateImageWindow create(fixture.session, fixture.mainWindow);
       CloneWindow clone(fixture.session, fixture.mainWindow);
-      for (OperationWindow* window : {static_cast<OperationWindow*>(&create), static_cast<OperationWindow*>(&clone)}) {
+      for (OperationWindow* window :
+           {static_cast<OperationWindow*>(&create), static_cast<OperationWindow*>(&clone)}) {
         window->show();
         const QCheckBox& box = Child<QCheckBox>(*window, "UsedSpaceOnlyCheckBox");
         const QString where = window->objectName() + QStringLiteral(" language ") + QString::number(language);
@@ -391,11 +392,13 @@ class OperationWindowsTest : public QObject {
     QFETCH(QString, setting);
     Fixture fixture;
     auto make = [&]() -> std::unique_ptr<OperationWindow> {
-      if (window == QLatin1String("create")) return std::make_unique<CreateImageWindow>(fixture.session, fixture.mainWindow);
+      if (window == QLatin1String("create"))
+        return std::make_unique<CreateImageWindow>(fixture.session, fixture.mainWindow);
       return std::make_unique<CloneWindow>(fixture.session, fixture.mainWindow);
     };
     auto usedSpaceOnly = [&](OperationWindow& shown) {
-      if (auto* create = qobject_cast<CreateImageWindow*>(&shown)) return create->JobParameters().UsedSpaceOnly;
+      if (auto* create = qobject_cast<CreateImageWindow*>(&shown))
+        return create->JobParameters().UsedSpaceOnly;
       return static_cast<CloneWindow&>(shown).JobParameters().UsedSpaceOnly;
     };
     auto kept = [&]() { return fixture.machine->ReadSetting(setting.toStdString()); };

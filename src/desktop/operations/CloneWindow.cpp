@@ -70,8 +70,8 @@ void CloneWindow::BuildControls() {
   shadowCopyBox_->setVisible(false);
   verifyBox_ = MakeCheckBox(*generalGroup_, "VerifyCheckBox", QStringLiteral("Nach dem Schreiben überprüfen"),
                             QRect(14, 50, 200, 17));
-  usedSpaceBox_ = MakeCheckBox(*generalGroup_, "UsedSpaceOnlyCheckBox", QStringLiteral("Nur belegten Speicher kopieren"),
-                               QRect(14, 69, 200, 17));
+  usedSpaceBox_ = MakeCheckBox(*generalGroup_, "UsedSpaceOnlyCheckBox",
+                               QStringLiteral("Nur belegten Speicher kopieren"), QRect(14, 69, 200, 17));
 
   // Below the group, the rows of the design lie 19 pixels lower, for the
   // third box; the memo gives up the height.
