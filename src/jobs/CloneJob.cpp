@@ -22,6 +22,7 @@
 #include "jobs/RunClock.h"
 #include "jobs/SectorSizeRefusal.h"
 #include "jobs/SourceGuard.h"
+#include "jobs/UsedSpaceReport.h"
 #include "jobs/VerifyPass.h"
 #include "platform/SectorRange.h"
 #include "platform/SectorRangeText.h"
@@ -29,6 +30,7 @@
 #include "platform/Units.h"
 #include "text/FailureCause.h"
 #include "text/FillPlaceholders.h"
+#include "usedspace/UsedSpacePlan.h"
 
 namespace drivecopy {
 
@@ -44,12 +46,13 @@ SectorRange RangeOf(const CloneEndpoint& endpoint) { return {endpoint.FirstSecto
 // asked, while the destination is still claimed; one that did not says that
 // the verification asked for did not run. Then the memo is saved as the log
 // when asked, so that it holds all of it. `unreadable` are the source
-// sectors the copy wrote as zeros; `clock` has run since the copy began.
+// sectors the copy wrote as zeros; `extents` what it copied and what it
+// left free; `clock` has run since the copy began.
 JobOutcome CloseRun(Platform& platform, const MessageTexts& texts, const CloneParameters& parameters,
                     JobLog& log, JobReport& report, JobObserver& observer,
                     std::unique_ptr<DeviceHandle> destination, WriteClaim& claim, JobOutcome outcome,
                     const std::optional<std::string>& failure, const SectorRanges& unreadable,
-                    const RunClock& clock) {
+                    const CopyExtents& extents, const RunClock& clock) {
   auto flushed = destination->Flush();
   destination.reset();
   // The copy's time includes bringing it to stable storage.
@@ -82,13 +85,15 @@ JobOutcome CloseRun(Platform& platform, const MessageTexts& texts, const ClonePa
     const bool copiedAll =
         outcome.Status == JobStatus::Finished || outcome.Status == JobStatus::FinishedWithProblems;
     if (copiedAll) {
-      report.Line(FinishedLine(texts, source.SectorCount() * BytesPerSector, place, elapsed,
+      report.Line(FinishedLine(texts, extents.CopiedSectors() * BytesPerSector, place, elapsed,
                                parameters.DecimalSeparator));
+      // The free space was not written: what it holds now is not the source's.
+      if (extents.HasFree()) report.Line(texts.Checks.strSFreeSpaceKeepsOldContents);
       if (parameters.Verify) {
         TakeVerification(
             outcome, VerifyCopiedRange(platform, texts, parameters.Source.DevicePath, source,
                                        parameters.Destination.DevicePath, parameters.Destination.FirstSector,
-                                       unreadable, report, observer));
+                                       unreadable, report, observer, &extents));
       }
       MoveBackupTableOfLargerDisk(platform, texts, parameters.Destination.DevicePath,
                                   RangeOf(parameters.Destination), source.SectorCount(), claim, report);
@@ -152,6 +157,15 @@ JobOutcome RunCloneJob(Platform& platform, const MessageTexts& texts, const Clon
   if (auto refusal = CloneSectorSizeRefusal(platform, texts, parameters)) {
     return report.Refuse(texts.strSTitleERROR, *refusal);
   }
+  // A used-space copy reads the file systems' maps now, so that one that
+  // changes while it is read refuses the copy before the question.
+  std::optional<UsedSpacePlan> plan;
+  if (parameters.UsedSpaceOnly) {
+    plan = PlanUsedSpace(platform, parameters.Source.DevicePath, source);
+    if (auto refusal = UsedSpaceRefusal(texts, *plan, parameters.Source.DevicePath)) {
+      return report.Refuse(texts.strSTitleERROR, *refusal);
+    }
+  }
   if (!observer.Confirm(
           JobQuestion::OverwriteDestination,
           OverwriteQuestion(texts, parameters.DestinationDescription,
@@ -178,7 +192,11 @@ JobOutcome RunCloneJob(Platform& platform, const MessageTexts& texts, const Clon
 
   // Reads by the block rule over the source range, with the single-sector
   // fallback the create job uses: only sectors that stay unreadable are zeros.
-  const CopyExtents extents(source.SectorCount());
+  const CopyExtents extents = plan ? CopyExtents(source, plan->Used) : CopyExtents(source.SectorCount());
+  if (plan) {
+    ReportUsedSpace(texts, *plan, parameters.Source.DevicePath, source.SectorCount(), extents.CopiedSectors(),
+                    parameters.DecimalSeparator, report);
+  }
   DeviceBlockFeed feed(
       **sourceDevice, source.FirstSector, source.EndSector, extents, [&observer] { observer.Pump(); },
       [&observer] { return observer.StopRequested(); });
@@ -213,7 +231,7 @@ JobOutcome RunCloneJob(Platform& platform, const MessageTexts& texts, const Clon
   }
   const SectorRanges& unreadable = copy.Unreadable;
   return CloseRun(platform, texts, parameters, log, report, observer, std::move(*destination), *guarded.Claim,
-                  outcome, failure, unreadable, clock);
+                  outcome, failure, unreadable, extents, clock);
 }
 
 }  // namespace drivecopy

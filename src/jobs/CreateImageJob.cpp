@@ -24,6 +24,7 @@
 #include "jobs/RunClock.h"
 #include "jobs/SourceGuard.h"
 #include "jobs/TargetVolumeCheck.h"
+#include "jobs/UsedSpaceReport.h"
 #include "jobs/VerifyPass.h"
 #include "platform/KindTags.h"
 #include "platform/SectorRangeText.h"
@@ -33,6 +34,7 @@
 #include "text/FailureCause.h"
 #include "text/FillPlaceholders.h"
 #include "text/SizeText.h"
+#include "usedspace/UsedSpacePlan.h"
 
 namespace drivecopy {
 
@@ -95,6 +97,7 @@ class CreateImageRun {
   std::optional<ImageWriter> writer_;
   // Declared after the writer: it is gone (its write ended) before the writer is.
   std::unique_ptr<ImageFileSink> sink_;
+  std::optional<UsedSpacePlan> plan_;  // a used-space run's plan
   std::optional<CopyExtents> extents_;
   std::unique_ptr<DeviceBlockFeed> feed_;
   std::optional<RunClock> clock_;  // runs from the first block on
@@ -184,12 +187,15 @@ bool CreateImageRun::ClaimTargets(JobOutcome& refusal) {
 // that decided it.
 bool CreateImageRun::PrepareTarget(JobOutcome& refusal) {
   const std::int64_t rangeBytes = totalSectors_ * BytesPerSector;
+  // A raw image's free blocks are holes that take no room.
+  const std::int64_t holeBytes = extents_->FreeSectors().SectorCount() * BytesPerSector;
   const FilesInTheWay inTheWay{BytesOfFile(platform_, UnfinishedImagePath(parameters_.ImagePath)),
                                BytesOfFile(platform_, parameters_.ImagePath)};
   const TargetVerdict verdict =
       CheckTargetVolume(platform_, parameters_.ImagePath, rangeBytes, parameters_.Raw, parameters_.Level,
-                        parameters_.Virtual, inTheWay);
-  const CountInText needed = BytesInText(texts_, rangeBytes, parameters_.DecimalSeparator);
+                        parameters_.Virtual, inTheWay, holeBytes);
+  const CountInText needed = BytesInText(texts_, parameters_.Raw ? rangeBytes - holeBytes : rangeBytes,
+                                         parameters_.DecimalSeparator);
   switch (verdict.Refusal) {
     case TargetRefusal::None:
       return true;
@@ -233,10 +239,11 @@ void CreateImageRun::ReportProgress(std::int64_t copied, std::int64_t total) {
 // them. A virtual run wrote no blocks and is not verified.
 void CreateImageRun::Verify(JobOutcome& outcome) {
   const VerifyTally tally =
-      parameters_.Raw ? VerifyCopiedRange(platform_, texts_, parameters_.DevicePath,
-                                          SectorRange{parameters_.FirstSector, parameters_.EndSector},
-                                          parameters_.ImagePath, 0, unreadable_, report_, observer_)
-                      : VerifyWrittenImage(platform_, texts_, parameters_.ImagePath, report_, observer_);
+      parameters_.Raw
+          ? VerifyCopiedRange(platform_, texts_, parameters_.DevicePath,
+                              SectorRange{parameters_.FirstSector, parameters_.EndSector},
+                              parameters_.ImagePath, 0, unreadable_, report_, observer_, &*extents_)
+          : VerifyWrittenImage(platform_, texts_, parameters_.ImagePath, report_, observer_);
   TakeVerification(outcome, tally);
 }
 
@@ -273,6 +280,20 @@ JobOutcome CreateImageRun::Execute() {
   if (auto inside = ImageInsideSourceRefusal(platform_, texts_, parameters_.ImagePath, parameters_.DevicePath,
                                              SectorRange{parameters_.FirstSector, parameters_.EndSector})) {
     return report_.Refuse(texts_.strSTitleERROR, *inside);
+  }
+  // A used-space run reads the file systems' maps first: what they leave
+  // free decides the room the image needs, and a file system that changes
+  // while it is read refuses the run before anything else is touched. A
+  // virtual run writes no blocks and reads no map.
+  const SectorRange range{parameters_.FirstSector, parameters_.EndSector};
+  if (parameters_.UsedSpaceOnly && !parameters_.Virtual) {
+    plan_ = PlanUsedSpace(platform_, parameters_.DevicePath, range);
+    if (auto refusal = UsedSpaceRefusal(texts_, *plan_, parameters_.DevicePath)) {
+      return report_.Refuse(texts_.strSTitleERROR, *refusal);
+    }
+    extents_.emplace(range, plan_->Used);
+  } else {
+    extents_.emplace(totalSectors_);
   }
   if (!PrepareTarget(outcome)) return outcome;
 
@@ -319,7 +340,10 @@ JobOutcome CreateImageRun::Execute() {
                                   parameters_.ImagePath, parameters_.FirstSector);
   if (!sink) return report_.Fail(SoFar(), texts_.strSTitleERROR, sink.error().text);
   sink_ = std::move(*sink);
-  extents_.emplace(totalSectors_);
+  if (plan_) {
+    ReportUsedSpace(texts_, *plan_, parameters_.DevicePath, totalSectors_, extents_->CopiedSectors(),
+                    parameters_.DecimalSeparator, report_);
+  }
   feed_ = std::make_unique<DeviceBlockFeed>(
       *source_, parameters_.FirstSector, parameters_.EndSector, *extents_, [this] { observer_.Pump(); },
       [this] { return observer_.StopRequested(); });

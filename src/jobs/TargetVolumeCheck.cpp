@@ -23,19 +23,19 @@ bool IsFatFileSystem(const std::string& fileSystemName) {
 
 TargetVerdict CheckTargetVolume(Platform& platform, const std::string& imagePath, std::int64_t rangeBytes,
                                 bool raw, CompressionLevel level, bool virtualMode,
-                                const FilesInTheWay& inTheWay) {
+                                const FilesInTheWay& inTheWay, std::int64_t holeBytes) {
   if (virtualMode) return {};
   if (!raw && level != CompressionLevel::None) return {};
-  if (const auto volume = platform.QueryVolumeOfPath(imagePath);
-      volume && IsFatFileSystem(volume->FileSystemName) && rangeBytes >= kFatFileLimit) {
-    return {TargetRefusal::FileTooLargeForFat, 0};
-  }
+  const auto volume = platform.QueryVolumeOfPath(imagePath);
+  const bool fat = volume && IsFatFileSystem(volume->FileSystemName);
+  if (fat && rangeBytes >= kFatFileLimit) return {TargetRefusal::FileTooLargeForFat, 0};
+  const std::int64_t neededBytes = raw && !fat ? rangeBytes - holeBytes : rangeBytes;
   const auto space = platform.QueryFreeSpace(imagePath);
   if (!space) return {};
   const std::int64_t freeBytes = space->FreeBytes + inTheWay.LeftoverBytes;
-  if (rangeBytes <= freeBytes) return {};
+  if (neededBytes <= freeBytes) return {};
   return {TargetRefusal::NotEnoughSpace, freeBytes,
-          inTheWay.ReplacedBytes > 0 && rangeBytes - freeBytes <= inTheWay.ReplacedBytes};
+          inTheWay.ReplacedBytes > 0 && neededBytes - freeBytes <= inTheWay.ReplacedBytes};
 }
 
 }  // namespace drivecopy

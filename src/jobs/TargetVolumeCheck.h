@@ -42,9 +42,11 @@ struct FilesInTheWay {
 // volume then shows as a failed write); neither is a virtual run, which
 // writes no blocks. A volume that cannot be asked is not refused either.
 // The leftover's bytes count as free; the replaced image's do not, since it
-// stays whole beside the new one until that one takes its name.
+// stays whole beside the new one until that one takes its name. `holeBytes`
+// of a raw image are free space left as holes: they take no room, except on
+// a FAT volume, which has no holes and stores them as zeros.
 TargetVerdict CheckTargetVolume(Platform& platform, const std::string& imagePath, std::int64_t rangeBytes,
                                 bool raw, CompressionLevel level, bool virtualMode,
-                                const FilesInTheWay& inTheWay = {});
+                                const FilesInTheWay& inTheWay = {}, std::int64_t holeBytes = 0);
 
 }  // namespace drivecopy
