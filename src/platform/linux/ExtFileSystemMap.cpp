@@ -10,6 +10,7 @@ extern "C" {
 #include <memory>
 
 #include "platform/Units.h"
+#include "platform/linux/StaleCache.h"
 
 namespace drivecopy::linux_backend {
 
@@ -27,7 +28,12 @@ FileSystemMap Answer(FileSystemMap::Result outcome, std::string detail) {
   return map;
 }
 
-std::string LibraryText(errcode_t code) { return error_message(code); }
+std::string LibraryText(errcode_t code) {
+  // libext2fs's own texts are known to error_message once its table is
+  // registered (which adds it only once however often it is asked).
+  initialize_ext2_error_table();
+  return error_message(code);
+}
 
 // Why the journal or the state says the file system must be checked or
 // replayed before its bitmaps can be believed; empty when they need not be.
@@ -43,6 +49,8 @@ std::string PendingWork(const ext2_super_block& super) {
 
 FileSystemMap MapExtFileSystem(const std::string& path, SectorRange range) {
   using Result = FileSystemMap::Result;
+  // The library reads through the system's cache, which may hold what was there before.
+  DropCachedPages(path, range);
   const std::string options = "offset=" + std::to_string(range.FirstSector * BytesPerSector);
   ext2_filsys opened = nullptr;
   // Read-only (no EXT2_FLAG_RW); 64-bit bitmaps, which any size needs.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Units.h"
+#include "platform/linux/StaleCache.h"
 #include "platform/linux/UniqueFd.h"
 
 // libntfs-3g's headers are C, expect what its own build includes before them
@@ -229,6 +230,8 @@ std::optional<FileSystemMap> ReadClusterBitmap(ntfs_volume* volume, SectorRange 
 
 FileSystemMap MapNtfsFileSystem(const std::string& path, SectorRange range) {
   using Result = FileSystemMap::Result;
+  // The library reads through the system's cache, which may hold what was there before.
+  DropCachedPages(path, range);
   ntfs_log_set_handler(ntfs_log_handler_null);
   RangeDevice rangeDevice;
   rangeDevice.Offset = range.FirstSector * BytesPerSector;
