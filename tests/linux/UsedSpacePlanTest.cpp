@@ -64,15 +64,15 @@ std::string TextOfFile(const std::string& path) {
 }
 
 // A file of the partition's size that holds only the sectors of `partition`
-// the plan keeps, read from the disk's backing file; zeros elsewhere.
-std::string KeptSectorsOnly(const LoopDevice& disk, const UsedSpacePlan& plan, SectorRange partition,
+// the plan keeps, read from `source` (a disk's backing file); zeros elsewhere.
+std::string KeptSectorsOnly(const std::string& source, const UsedSpacePlan& plan, SectorRange partition,
                             const std::string& path) {
   std::fstream copy(path, std::ios::binary | std::ios::out | std::ios::trunc);
   for (const SectorRange& kept : plan.Used) {
     const std::int64_t first = std::max(kept.FirstSector, partition.FirstSector);
     const std::int64_t end = std::min(kept.EndSector, partition.EndSector);
     if (first >= end) continue;
-    const auto bytes = FileBytes(disk.BackingFile(), first * 512, (end - first) * 512);
+    const auto bytes = FileBytes(source, first * 512, (end - first) * 512);
     copy.seekp((first - partition.FirstSector) * 512);
     copy.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
@@ -177,9 +177,9 @@ TEST(DeviceUsedSpacePlan, WhatTheFileSystemsUseHoldsEveryFileWhole) {
   EXPECT_FALSE(plan.Used.Contains(SwapPartition.FirstSector + 128));
 
   // Each file system from the kept sectors alone: checked clean, its files whole.
-  const std::string ext4 = KeptSectorsOnly(disk, plan, Ext4Partition, scratch.File("ext4.img"));
-  const std::string ntfs = KeptSectorsOnly(disk, plan, NtfsPartition, scratch.File("ntfs.img"));
-  const std::string fat = KeptSectorsOnly(disk, plan, FatPartition, scratch.File("fat.img"));
+  const std::string ext4 = KeptSectorsOnly(disk.BackingFile(), plan, Ext4Partition, scratch.File("ext4.img"));
+  const std::string ntfs = KeptSectorsOnly(disk.BackingFile(), plan, NtfsPartition, scratch.File("ntfs.img"));
+  const std::string fat = KeptSectorsOnly(disk.BackingFile(), plan, FatPartition, scratch.File("fat.img"));
   RunSuccessfully("e2fsck -fn " + ShellQuoted(ext4));
   RunSuccessfully("ntfsfix -n " + ShellQuoted(ntfs));
   RunSuccessfully("fsck.vfat -n " + ShellQuoted(fat));
@@ -193,6 +193,45 @@ TEST(DeviceUsedSpacePlan, WhatTheFileSystemsUseHoldsEveryFileWhole) {
     EXPECT_TRUE(TextOfFile(out) == original) << "NTFS";
     RunSuccessfully("MTOOLS_SKIP_CHECK=1 mcopy -n -i " + ShellQuoted(fat) + " ::/" + name + " " + ShellQuoted(out));
     EXPECT_TRUE(TextOfFile(out) == original) << "FAT32";
+  }
+}
+
+// The FAT reader against what mkfs.vfat makes, on a plain file (which has no
+// partition table, so the file is one file system): each FAT type, and
+// sectors of 4096 bytes.
+TEST(DeviceUsedSpacePlan, FatFileSystemsMadeByMkfsKeepTheirFilesWhole) {
+  SKIP_WITHOUT_FILE_SYSTEM_TOOLS();
+  ScratchDirectory scratch;
+  const std::string file = SourceFile(scratch, "file.bin", 700 << 10, 7);
+  const std::string gone = SourceFile(scratch, "gone.bin", 600 << 10, 8);
+  auto platform = MakeLinuxPlatform();
+  struct Case {
+    const char* fileSystem;
+    const char* options;
+    std::int64_t megabytes;
+  };
+  const std::vector<Case> cases = {
+      {"FAT12", "-F 12", 4}, {"FAT16", "-F 16", 24}, {"FAT32", "-F 32", 40}, {"FAT32", "-F 32 -S 4096", 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string image = scratch.File("fat.img");
+    std::filesystem::remove(image);
+    RunSuccessfully("truncate -s " + std::to_string(c.megabytes) + "M " + ShellQuoted(image) + " && mkfs.vfat " +
+                    c.options + " " + ShellQuoted(image));
+    const std::string mtools = "MTOOLS_SKIP_CHECK=1 ";
+    RunSuccessfully(mtools + "mcopy -i " + ShellQuoted(image) + " " + ShellQuoted(gone) + " " + ShellQuoted(file) +
+                    " ::/ && " + mtools + "mdel -i " + ShellQuoted(image) + " ::/gone.bin");
+    const SectorRange whole{0, c.megabytes << 11};
+    const UsedSpacePlan plan = PlanUsedSpace(*platform, image, whole);
+    ASSERT_EQ(plan.Partitions.size(), 1u);
+    EXPECT_EQ(plan.Partitions[0].FileSystem, c.fileSystem);
+    ASSERT_EQ(plan.Partitions[0].Result, Finding::Mapped) << plan.Partitions[0].Detail;
+    EXPECT_LT(plan.Used.SectorCount(), whole.SectorCount() / 2);
+    const std::string kept = KeptSectorsOnly(image, plan, whole, scratch.File("kept.img"));
+    RunSuccessfully("fsck.vfat -n " + ShellQuoted(kept));
+    const std::string out = scratch.File("out.bin");
+    RunSuccessfully(mtools + "mcopy -n -i " + ShellQuoted(kept) + " ::/file.bin " + ShellQuoted(out));
+    EXPECT_TRUE(TextOfFile(out) == TextOfFile(file));
   }
 }
 
