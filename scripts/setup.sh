@@ -8,9 +8,11 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake ninja-build g++ pkg-config          # build
   zlib1g-dev libdeflate-dev libblkid-dev libfdisk-dev nlohmann-json3-dev  # core, Linux backend, JSON
+  libext2fs-dev ntfs-3g-dev                  # Linux backend: the block bitmaps of ext2/3/4 and NTFS
   libgtest-dev libgmock-dev                  # tests
   libfuse3-dev fuse3                         # fault-injecting device files in tests
   util-linux mount fdisk e2fsprogs dosfstools # loop devices, partition tables, file systems in tests
+  ntfs-3g mtools                             # NTFS and FAT file systems made and filled in the used-space tests
   btrfs-progs                                # a mounted btrfs as a destination in the guard tests
   fuse2fs                                    # a file system mounted from a regular file by FUSE (guard tests)
   clang-14 libclang-rt-14-dev                # fuzzing the image readers (fuzz/run.sh)

@@ -26,6 +26,9 @@ enum class OccupantKind {
 struct Occupant {
   OccupantKind Kind = OccupantKind::MountedFileSystem;
   std::string Name;
+  // A mounted file system that is read-only as a whole (not just at this
+  // mount point), so that nothing changes it while it stays mounted.
+  bool ReadOnly = false;
   bool operator==(const Occupant&) const = default;
 };
 

@@ -46,6 +46,17 @@ TEST(LinuxBackendRules, MountInfoFieldsWithOptionalFieldsAndEscapes) {
   EXPECT_EQ(entries[1].Source, "/dev/loop3p1");
   EXPECT_EQ(entries[2].Source, "proc");
 
+  // Read-only is the file system's own option; a read-only bind mount of a
+  // file system mounted read-write elsewhere is not.
+  const auto readOnly = ParseMountInfo(
+      "50 28 7:5 / /mnt/ro ro,relatime - ext4 /dev/loop5p1 ro,relatime\n"
+      "51 28 7:6 / /mnt/bind ro,relatime - ext4 /dev/loop6p1 rw,relatime\n"
+      "52 28 7:7 / /mnt/rop rw - ext4 /dev/loop7p1 rw,errors=remount-ro\n");
+  ASSERT_EQ(readOnly.size(), 3u);
+  EXPECT_TRUE(readOnly[0].ReadOnly);
+  EXPECT_FALSE(readOnly[1].ReadOnly);
+  EXPECT_FALSE(readOnly[2].ReadOnly);
+
   // An overlay names its folders in its own options, escaped like the fields.
   const auto overlay = ParseMountInfo(
       "41 28 0:41 / /merged rw - overlay overlay "

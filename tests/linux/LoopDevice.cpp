@@ -239,13 +239,13 @@ void LoopDevice::MakeFileSystem(int partition, const std::string& mkfsCommand) {
   RunOrThrow(mkfsCommand + " " + ShellQuoted(path));
 }
 
-std::string LoopDevice::Mount(int partition, const std::string& fileSystemType) {
+std::string LoopDevice::Mount(int partition, const std::string& fileSystemType, const std::string& options) {
   const std::string path = PartitionPath(partition);
   RequireOwnDevice(path);
   fs::path mountPoint = directory_ / ("mnt" + std::to_string(partition));
   fs::create_directories(mountPoint);
-  RunOrThrow("mount -t " + ShellQuoted(fileSystemType) + " " + ShellQuoted(path) + " " +
-             ShellQuoted(mountPoint.string()));
+  RunOrThrow("mount -t " + ShellQuoted(fileSystemType) + (options.empty() ? "" : " -o " + ShellQuoted(options)) + " " +
+             ShellQuoted(path) + " " + ShellQuoted(mountPoint.string()));
   mountPoints_.push_back(mountPoint.string());
   return mountPoint.string();
 }

@@ -68,9 +68,9 @@ class LoopDevice {
   // Makes a file system with `mkfsCommand` (e.g. "mkfs.ext2 -q -b 1024"),
   // given the partition node as its last word.
   void MakeFileSystem(int partition, const std::string& mkfsCommand);
-  // Mounts the partition (0: the whole device) in our temporary directory;
-  // returns the mount point.
-  std::string Mount(int partition, const std::string& fileSystemType = "ext4");
+  // Mounts the partition (0: the whole device) in our temporary directory,
+  // with mount's -o `options` when given; returns the mount point.
+  std::string Mount(int partition, const std::string& fileSystemType = "ext4", const std::string& options = "");
   // Makes the partition swap space and turns it on, until the destructor.
   void StartSwap(int partition);
   // Unmounts a mount point that Mount returned (after a sync), so that the

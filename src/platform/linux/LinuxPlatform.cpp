@@ -17,6 +17,7 @@
 #include "platform/linux/GptBackupMove.h"
 #include "platform/linux/JobClaims.h"
 #include "platform/linux/LinuxDeviceHandle.h"
+#include "platform/linux/LinuxFileSystemMaps.h"
 #include "platform/linux/LinuxVolumes.h"
 #include "platform/linux/Occupants.h"
 #include "platform/linux/PhysicalDriveNumbering.h"
@@ -33,6 +34,9 @@ namespace {
 
 class LinuxPlatform final : public Platform {
  public:
+  FileSystemMap MapFileSystem(const std::string& path, SectorRange range, const std::string& fileSystem) override {
+    return MapFileSystemWithItsLibrary(path, range, fileSystem);
+  }
   Outcome<std::unique_ptr<DeviceHandle>> Open(const std::string& path, OpenMode mode) override {
     return OpenLinuxDevice(path, mode);
   }

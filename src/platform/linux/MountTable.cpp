@@ -75,6 +75,7 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text) {
     entry.FileSystemType = DecodeOctalEscapes(fields[separator + 1]);
     entry.Source = DecodeOctalEscapes(fields[separator + 2]);
     if (separator + 3 < fields.size()) entry.SuperOptions = std::string(fields[separator + 3]);
+    entry.ReadOnly = entry.SuperOptions == "ro" || entry.SuperOptions.starts_with("ro,");
     entries.push_back(std::move(entry));
   }
   return entries;

@@ -16,6 +16,10 @@ struct MountEntry {
   std::string FileSystemType;  // "ext4", "vfat", "tmpfs"
   std::string Source;          // "/dev/sda1", "tmpfs"
   std::string SuperOptions;    // the file system's own options, as mountinfo writes them (escapes kept)
+  // The file system itself is read-only ("ro" among its own options): no
+  // mount of it, here or in another namespace, can write it. A read-only
+  // bind mount of a read-write file system is not.
+  bool ReadOnly = false;
 };
 
 // mountinfo and /proc/swaps write blank, tab, newline and backslash as a

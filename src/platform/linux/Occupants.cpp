@@ -69,6 +69,7 @@ struct MountedDevice {
   std::string MountPoint;
   dev_t Number = 0;
   std::optional<dev_t> Source;
+  bool ReadOnly = false;
 };
 
 std::vector<MountedDevice> MountedDevices(const std::vector<MountEntry>& mounts) {
@@ -76,7 +77,8 @@ std::vector<MountedDevice> MountedDevices(const std::vector<MountEntry>& mounts)
   for (const MountEntry& mount : mounts) {
     mounted.push_back(
         MountedDevice{mount.MountPoint, makedev(mount.Major, mount.Minor),
-                      mount.Source.starts_with("/dev/") ? BlockDeviceNumber(mount.Source) : std::nullopt});
+                      mount.Source.starts_with("/dev/") ? BlockDeviceNumber(mount.Source) : std::nullopt,
+                      mount.ReadOnly});
   }
   return mounted;
 }
@@ -172,7 +174,7 @@ class OccupantSearch {
     bool mounted = false;
     for (const MountedDevice& mount : mounted_) {
       if (mount.Number == node.Device || mount.Source == node.Device) {
-        Add(OccupantKind::MountedFileSystem, mount.MountPoint);
+        Add(OccupantKind::MountedFileSystem, mount.MountPoint, mount.ReadOnly);
         mounted = true;
       }
     }
@@ -200,8 +202,8 @@ class OccupantSearch {
       if (mount.File.SameStorage(file)) Add(OccupantKind::MountedFileSystem, mount.MountPoint);
   }
 
-  void Add(OccupantKind kind, std::string name) {
-    Occupant occupant{kind, std::move(name)};
+  void Add(OccupantKind kind, std::string name, bool readOnly = false) {
+    Occupant occupant{kind, std::move(name), readOnly};
     if (std::find(found_.begin(), found_.end(), occupant) == found_.end())
       found_.push_back(std::move(occupant));
   }

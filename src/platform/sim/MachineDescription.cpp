@@ -420,7 +420,7 @@ SettingsDescription Settings(const json& item, const std::string& where) {
 }
 
 OccupantDescription Occupant(const json& item, const std::string& where) {
-  CheckKeys(item, where, {"device", "firstSector", "endSector", "file", "kind", "name"});
+  CheckKeys(item, where, {"device", "firstSector", "endSector", "file", "kind", "name", "readOnly"});
   OccupantDescription occupant;
   if (item.contains("device") == item.contains("file")) Fail(where, "needs either \"device\" or \"file\"");
   if (item.contains("device")) occupant.Device = Text(item["device"], where + ".device");
@@ -448,6 +448,9 @@ OccupantDescription Occupant(const json& item, const std::string& where) {
     if (!item.contains("name")) Fail(where, "needs \"name\"");
     occupant.Name = Text(item["name"], where + ".name");
   }
+  occupant.ReadOnly = Boolean(item, "readOnly", false, where);
+  if (occupant.ReadOnly && occupant.Kind != OccupantKind::MountedFileSystem)
+    Fail(where + ".readOnly", "only a mounted file system is read-only");
   return occupant;
 }
 

@@ -116,6 +116,7 @@ struct OccupantDescription {
   std::string File;                  // a file path as the program names it
   std::optional<OccupantKind> Kind;
   std::string Name;
+  bool ReadOnly = false;  // a file system mounted read-only
 };
 
 struct MachineDescription {

@@ -319,7 +319,7 @@ std::vector<Occupant> SimulatedMachine::OccupantsOf(const std::string& path, Sec
   }
   for (const OccupantDescription& occupant : occupants_) {
     if (!occupant.Kind) continue;  // another program: only a claim notices it
-    if (AnyPlacesMeet(asked, PlacesOf(occupant))) add(Occupant{*occupant.Kind, occupant.Name});
+    if (AnyPlacesMeet(asked, PlacesOf(occupant))) add(Occupant{*occupant.Kind, occupant.Name, occupant.ReadOnly});
   }
   return found;
 }
