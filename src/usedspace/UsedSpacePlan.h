@@ -46,7 +46,11 @@ struct UsedSpacePlan {
 
 // Finds the partitions of `range` of the device at `path` (a whole disk with
 // its partition table, or one partition or volume that is itself a file
-// system) and reads the used space of each. Only reads.
+// system) and reads the used space of each. Only reads. Used holds whole
+// 64 KiB blocks counted from range.FirstSector (cut at its end): free space
+// is left out only where a whole block of it is free. A device that cannot
+// be opened gives one MapFailed entry and the whole range in Used.
+// docs/jobs.md, "The used-space plan", says what each finding means.
 UsedSpacePlan PlanUsedSpace(Platform& platform, const std::string& path, SectorRange range);
 
 }  // namespace drivecopy
