@@ -372,6 +372,11 @@ JobOutcome CreateImageRun::Execute() {
   if (auto finished = writer_->Finish(); !finished) {
     return FailWriting(parameters_.ImagePath + ": " + finished.error().text);
   }
+  // What the file holds: the blocks, and a headed image's header, list and
+  // index (all a virtual run writes). Asked of the handle: the image's name
+  // is claimed by this run, so it cannot be opened a second time.
+  auto fileSize = file_->Size();
+  const std::int64_t imageBytes = fileSize ? *fileSize : bytesWritten;
   feed_.reset();
   source_.reset();
   file_.reset();
@@ -418,10 +423,8 @@ JobOutcome CreateImageRun::Execute() {
     outcome.Status = unreadable_.Empty() ? JobStatus::Finished : JobStatus::FinishedWithProblems;
     report_.Line(fileSizeLine);
     report_.Line(texts_.StrSReady);
-    // What the file holds: the blocks, and a headed image's header, list
-    // and index (all a virtual run writes).
-    report_.Line(FinishedLine(texts_, BytesOfFile(platform_, parameters_.ImagePath), parameters_.ImagePath,
-                              elapsed, parameters_.DecimalSeparator));
+    report_.Line(
+        FinishedLine(texts_, imageBytes, parameters_.ImagePath, elapsed, parameters_.DecimalSeparator));
     if (parameters_.Verify) {
       if (parameters_.Virtual) {
         SayVerifyNotRun(texts_.Checks.strSWhyVirtualRun);

@@ -26,8 +26,9 @@ std::vector<PartitionToRead> PartitionsOfRange(const std::optional<DRIVE_LAYOUT_
     if (entry.PartitionType == 0 || IsExtendedContainer(entry)) continue;
     const SectorRange partition = EntrySectorRange(entry);
     if (partition.SectorCount() <= 0) continue;
-    if (partition == range) return wholeRange;
-    if (partition.Overlaps(range)) found.push_back(PartitionToRead{static_cast<int>(entry.PartitionNumber), partition});
+    if (partition == range) return {PartitionToRead{static_cast<int>(entry.PartitionNumber), range}};
+    if (partition.Overlaps(range))
+      found.push_back(PartitionToRead{static_cast<int>(entry.PartitionNumber), partition});
   }
   if (found.empty()) return wholeRange;
   std::stable_sort(found.begin(), found.end(), [](const PartitionToRead& a, const PartitionToRead& b) {

@@ -17,9 +17,10 @@ struct PartitionToRead {
 
 // The partitions of `range` of a device whose partition table is `layout`
 // (nullopt where the device has none, such as a partition or a file), in the
-// order they lie. The range is one file system (a single entry, Number 0,
-// the range itself) where it is exactly one partition of the table or meets
-// none. Otherwise every partition that meets it is listed as the table gives
+// order they lie. The range is one file system (a single entry, the range
+// itself) where it is exactly one partition of the table (with that
+// partition's number, so that the memo can name it) or meets none (Number
+// 0). Otherwise every partition that meets it is listed as the table gives
 // it; extended containers are not, since their own sectors (the chain of
 // extended boot records) lie between the partitions they hold, and unused
 // entries are not.

@@ -38,7 +38,8 @@ std::string Description(const std::string& occupants = "") {
       {"startSector": 2111, "sectorCount": 2880, "number": 1, "type": "0x07"},
       {"startSector": 5120, "sectorCount": 2048, "number": 2, "type": "0x83"}]}],
   "volumes": [{"letter": "E", "partition": {"drive": 1, "entry": 0}}],
-  "occupants": [)" + occupants + "]}";
+  "occupants": [)" +
+         occupants + "]}";
 }
 
 FatImageSpec Fat16() {  // 5076 sectors: 76 of reserved sectors, FATs and root directory, 5000 clusters
@@ -137,19 +138,20 @@ TEST_F(UsedSpacePlanTest, APartitionOrVolumeIsOneFileSystemWithBlocksCountedFrom
   struct Case {
     const char* path;
     SectorRange range;
+    int number;  // the partition the range is, so that the memo names it; 0 for a volume of its own
     std::vector<SectorRange> used;
   };
   // FAT12 clusters 11 to 1423 are free: sectors 51 to 2876 of the file
   // system, whole blocks from 128 to 2816 of it.
   const std::vector<Case> cases = {
-      {GptDisk, {2111, 4991}, {{2111, 2111 + 128}, {2111 + 2816, 4991}}},
-      {"\\\\.\\E:", {0, 2880}, {{0, 128}, {2816, 2880}}},
+      {GptDisk, {2111, 4991}, 1, {{2111, 2111 + 128}, {2111 + 2816, 4991}}},
+      {"\\\\.\\E:", {0, 2880}, 0, {{0, 128}, {2816, 2880}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const UsedSpacePlan plan = PlanUsedSpace(*machine, c.path, c.range);
     ASSERT_EQ(plan.Partitions.size(), 1u);
-    EXPECT_EQ(plan.Partitions[0].Number, 0);
+    EXPECT_EQ(plan.Partitions[0].Number, c.number);
     EXPECT_EQ(plan.Partitions[0].FileSystem, "FAT12");
     EXPECT_EQ(plan.Partitions[0].Result, Finding::Mapped) << plan.Partitions[0].Detail;
     EXPECT_EQ(plan.Partitions[0].UsedSectors, 33 + 7 * 2 + 1);
@@ -211,7 +213,8 @@ TEST_F(UsedSpacePlanTest, AFileSystemWithoutATrustworthyMapIsCopiedWhole) {
     SCOPED_TRACE(c.name);
     auto machine = MakeMachine("", c.fat);
     ASSERT_TRUE(machine);
-    if (c.extSuperblockToo) test_support::WriteHostBytes(*machine->ContentPath(MbrDisk), 2048 * 512 + 1024, Ext4Superblock());
+    if (c.extSuperblockToo)
+      test_support::WriteHostBytes(*machine->ContentPath(MbrDisk), 2048 * 512 + 1024, Ext4Superblock());
     const UsedSpacePlan plan = PlanUsedSpace(*machine, MbrDisk, {0, 32768});
     ASSERT_FALSE(plan.Partitions.empty());
     EXPECT_EQ(plan.Partitions[0].Result, c.result);
