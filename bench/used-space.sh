@@ -215,26 +215,34 @@ wipe_destination() {
 }
 
 # check_destination WHAT: each file system checks clean; the first time for
-# each job, the files are compared with those put there.
+# each job, the files are compared with those put there. A fault of ours
+# ends the run; one of a peer's copy is noted and reported at the end.
 declare -A compared
+peer_faults=()
+fault() {  # fault WHAT TEXT
+  case $1 in
+    our*) cat "$work/fsck" >&2; echo "bench: $2 after $1" >&2; exit 1 ;;
+    *) [[ " ${peer_faults[*]} " == *" $2 after $1;"* ]] || peer_faults+=("$2 after $1;") ;;
+  esac
+}
 check_destination() {
   blockdev --rereadpt "$destination" 2>/dev/null || partx -u "$destination" 2>/dev/null || true
   wait_for_partitions "$destination"
-  fsck.vfat -n "${destination}p1" >"$work/fsck" 2>&1 || { cat "$work/fsck"; echo "bench: FAT damaged after $1" >&2; exit 1; }
-  e2fsck -fn "${destination}p2" >"$work/fsck" 2>&1 || { cat "$work/fsck"; echo "bench: ext4 damaged after $1" >&2; exit 1; }
-  ntfsfix -n "${destination}p3" >"$work/fsck" 2>&1 || { cat "$work/fsck"; echo "bench: NTFS damaged after $1" >&2; exit 1; }
+  fsck.vfat -n "${destination}p1" >"$work/fsck" 2>&1 || fault "$1" "fsck.vfat -n fails"
+  e2fsck -fn "${destination}p2" >"$work/fsck" 2>&1 || fault "$1" "e2fsck -fn fails"
+  ntfsfix -n "${destination}p3" >"$work/fsck" 2>&1 ||
+    fault "$1" "ntfsfix -n fails ($(grep -m1 'BAD\|rror' "$work/fsck" | tr -d '\n'))"
   [ -n "${compared[$1]:-}" ] && return
   compared[$1]=1
   rm -rf "$work/fat-files" && mkdir -p "$work/fat-files"
   mcopy -s -n -i "${destination}p1" '::*' "$work/fat-files/"
-  diff -r "$files/fat" "$work/fat-files" >/dev/null || { echo "bench: FAT files differ after $1" >&2; exit 1; }
+  diff -r "$files/fat" "$work/fat-files" >/dev/null || fault "$1" "FAT files differ"
   mkdir -p "$work/m"
   mount -o ro "${destination}p2" "$work/m" && mounted=("$work/m")
-  diff -r --exclude=lost+found "$files/ext4" "$work/m" >/dev/null || { echo "bench: ext4 files differ after $1" >&2; exit 1; }
+  diff -r --exclude=lost+found "$files/ext4" "$work/m" >/dev/null || fault "$1" "ext4 files differ"
   umount "$work/m" && mounted=()
   ntfs-3g -o ro "${destination}p3" "$work/m" && mounted=("$work/m")
-  diff -r --exclude='System Volume Information' "$files/ntfs" "$work/m" >/dev/null ||
-    { echo "bench: NTFS files differ after $1" >&2; exit 1; }
+  diff -r --exclude='System Volume Information' "$files/ntfs" "$work/m" >/dev/null || fault "$1" "NTFS files differ"
   umount "$work/m" && mounted=()
 }
 
@@ -310,5 +318,6 @@ peak=0
 for job in "${!memory[@]}"; do
   case $job in ours_*) ((memory[$job] > peak)) && peak=${memory[$job]} ;; esac
 done
+[ ${#peer_faults[@]} -gt 0 ] && { echo; echo "Found in the peers' copies: ${peer_faults[*]}"; }
 echo
 echo "Largest peak memory of a drivecopy job: $((peak / 1024)) MB (goal under 100 MB: $( ((peak < 100 * 1024)) && echo met || echo 'NOT met'))."

@@ -111,7 +111,12 @@ std::int64_t BlockSource::ReadGroup(std::int64_t index, AlignedBuffer& into) {
     NoteFailure(read.error());
     return 0;
   }
-  return static_cast<std::int64_t>(std::min(*read, bytes)) / blockBytes;
+  const std::int64_t good = static_cast<std::int64_t>(std::min(*read, bytes)) / blockBytes;
+  if (extents_ != nullptr) {
+    extents_->ZeroUnusedSectors(FirstSectorOf(index) - firstSector_,
+                                into.Span().first(static_cast<std::size_t>(good * blockBytes)));
+  }
+  return good;
 }
 
 void BlockSource::FillGroup(std::int64_t index) {
@@ -209,6 +214,7 @@ void BlockSource::ReadBlockAlone(std::int64_t index) {
     }
     sector = pieceEnd;
   }
+  if (extents_ != nullptr) extents_->ZeroUnusedSectors(first - firstSector_, block);
 }
 
 const SourceBlock& BlockSource::ReadBlock(std::int64_t index) {

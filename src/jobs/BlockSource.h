@@ -52,7 +52,8 @@ struct SourceBlock {
 // fallbacks) wait until the read in flight is done.
 //
 // Given the copy's extents, free blocks are never read: multi-block reads end
-// before them and the read-ahead passes over them.
+// before them and the read-ahead passes over them; the unused sectors of the
+// blocks read come out as zeros.
 class BlockSource {
  public:
   // `pump` runs around each single read (as the front end wants its events

@@ -192,7 +192,7 @@ JobOutcome RunCloneJob(Platform& platform, const MessageTexts& texts, const Clon
 
   // Reads by the block rule over the source range, with the single-sector
   // fallback the create job uses: only sectors that stay unreadable are zeros.
-  const CopyExtents extents = plan ? CopyExtents(source, plan->Used) : CopyExtents(source.SectorCount());
+  const CopyExtents extents = plan ? CopyExtents(source, plan->InUse) : CopyExtents(source.SectorCount());
   if (plan) {
     ReportUsedSpace(texts, *plan, parameters.Source.DevicePath, source.SectorCount(), extents.CopiedSectors(),
                     parameters.DecimalSeparator, report);

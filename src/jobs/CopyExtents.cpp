@@ -14,10 +14,18 @@ CopyExtents::CopyExtents(SectorRange range, const SectorRanges& used)
   // Free blocks end where the whole blocks end: the single-sector tail is copied.
   const std::int64_t wholeEnd = sectors_ / BlockSectors * BlockSectors;
   auto addGap = [&](std::int64_t first, std::int64_t end) {
-    const std::int64_t freeFirst =
-        (std::max<std::int64_t>(first, 0) + BlockSectors - 1) / BlockSectors * BlockSectors;
+    first = std::max<std::int64_t>(first, 0);
+    end = std::min(end, sectors_);
+    if (first >= end) return;
+    const std::int64_t freeFirst = (first + BlockSectors - 1) / BlockSectors * BlockSectors;
     const std::int64_t freeEnd = std::min(end, wholeEnd) / BlockSectors * BlockSectors;
-    if (freeFirst < freeEnd) free_.Add(SectorRange{freeFirst, freeEnd});
+    if (freeFirst < freeEnd) {
+      free_.Add(SectorRange{freeFirst, freeEnd});
+      unusedInCopied_.Add(SectorRange{first, freeFirst});
+      unusedInCopied_.Add(SectorRange{freeEnd, end});
+    } else {
+      unusedInCopied_.Add(SectorRange{first, end});
+    }
   };
   std::int64_t gapFirst = 0;
   for (const SectorRange& taken : used) {
@@ -59,6 +67,19 @@ std::int64_t CopyExtents::NextFree(std::int64_t blockIndex) const {
                        [](std::int64_t s, const SectorRange& range) { return s < range.EndSector; });
   if (reaching == ranges.end()) return BlockCount();
   return reaching->FirstSector <= sector ? blockIndex : reaching->FirstSector / BlockSectors;
+}
+
+void CopyExtents::ZeroUnusedSectors(std::int64_t firstSector, std::span<std::byte> bytes) const {
+  if (unusedInCopied_.Empty()) return;
+  const std::int64_t endSector = firstSector + static_cast<std::int64_t>(bytes.size()) / BytesPerSector;
+  const auto& ranges = unusedInCopied_.Ranges();
+  auto unused = std::upper_bound(ranges.begin(), ranges.end(), firstSector,
+                                 [](std::int64_t s, const SectorRange& range) { return s < range.EndSector; });
+  for (; unused != ranges.end() && unused->FirstSector < endSector; ++unused) {
+    const std::int64_t from = std::max(unused->FirstSector, firstSector);
+    const std::int64_t to = std::min(unused->EndSector, endSector);
+    std::fill_n(bytes.begin() + (from - firstSector) * BytesPerSector, (to - from) * BytesPerSector, std::byte{0});
+  }
 }
 
 std::vector<Extent> CopyExtents::Extents() const {

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/SectorRange.h"
@@ -23,7 +25,10 @@ struct Extent {
 // (blocks of 128 sectors from the range's start, then single sectors): a
 // block is free only when none of its sectors is used, so that a block that
 // holds any used sector is copied whole. The single-sector tail is always
-// copied. Sectors count from the start of the range.
+// copied. The unused sectors of the copied blocks are read, but stored as
+// zeros (ZeroUnusedSectors): deleted data there would cost room in an image
+// and is nothing a file system needs. Sectors count from the start of the
+// range.
 class CopyExtents {
  public:
   // Every sector of a run of `sectors` sectors is copied.
@@ -47,10 +52,16 @@ class CopyExtents {
   const SectorRanges& FreeSectors() const { return free_; }
   // The whole range, extent by extent, copy and free alternating.
   std::vector<Extent> Extents() const;
+  // The sectors of copied blocks that are not used, ascending.
+  const SectorRanges& UnusedInCopiedBlocks() const { return unusedInCopied_; }
+  // Zeros the unused sectors among `bytes`, which hold the sectors from
+  // `firstSector` on (counted from the range's start).
+  void ZeroUnusedSectors(std::int64_t firstSector, std::span<std::byte> bytes) const;
 
  private:
   std::int64_t sectors_ = 0;
   SectorRanges free_;
+  SectorRanges unusedInCopied_;
 };
 
 }  // namespace drivecopy

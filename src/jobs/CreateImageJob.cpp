@@ -291,7 +291,7 @@ JobOutcome CreateImageRun::Execute() {
     if (auto refusal = UsedSpaceRefusal(texts_, *plan_, parameters_.DevicePath)) {
       return report_.Refuse(texts_.strSTitleERROR, *refusal);
     }
-    extents_.emplace(range, plan_->Used);
+    extents_.emplace(range, plan_->InUse);
   } else {
     extents_.emplace(totalSectors_);
   }

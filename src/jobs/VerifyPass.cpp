@@ -303,7 +303,7 @@ VerifyTally VerifyCopiedRange(Platform& platform, const MessageTexts& texts, con
   const bool skipsFree = extents != nullptr && extents->HasFree();
   BlockSource blocks(
       **sourceDevice, source.FirstSector, source.EndSector, [&observer] { observer.Pump(); },
-      [&observer] { return observer.StopRequested(); }, skipsFree ? extents : nullptr);
+      [&observer] { return observer.StopRequested(); }, extents);
   auto zeroed = std::lower_bound(
       zeroedSectors.begin(), zeroedSectors.end(), source.FirstSector,
       [](const SectorRange& range, std::int64_t sector) { return range.EndSector <= sector; });

@@ -43,7 +43,8 @@ VerifyTally VerifyRestoredImage(Platform& platform, const MessageTexts& texts, c
 // gives now. A source sector that cannot be read now is compared with zeros
 // as well, since zeros are what the job writes for it. Given the copy's
 // extents, only what was copied is compared: free blocks are neither read
-// nor compared.
+// nor compared, and the unused sectors of copied blocks are compared with
+// the zeros the copy stored for them.
 VerifyTally VerifyCopiedRange(Platform& platform, const MessageTexts& texts, const std::string& sourcePath,
                               SectorRange source, const std::string& writtenPath, std::int64_t writtenFirst,
                               const SectorRanges& zeroedSectors, JobReport& report, JobObserver& observer,

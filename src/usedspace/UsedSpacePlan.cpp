@@ -110,6 +110,7 @@ UsedSpacePlan PlanUsedSpace(Platform& platform, const std::string& path, SectorR
     use.Detail = "it could not be opened: " + opened.error().text;
     plan.Partitions.push_back(std::move(use));
     plan.Used.Add(range);
+    plan.InUse.Add(range);
     return plan;
   }
   DeviceHandle& device = *opened.value();
@@ -133,6 +134,7 @@ UsedSpacePlan PlanUsedSpace(Platform& platform, const std::string& path, SectorR
   }
   kept.Add(MissingFrom(mappedPartitions, range));
   plan.Used = WidenedToBlocks(kept, range, BlockSectors);
+  plan.InUse = Within(kept, range);
   return plan;
 }
 

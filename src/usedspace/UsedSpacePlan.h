@@ -32,6 +32,9 @@ struct PartitionUse {
 struct UsedSpacePlan {
   std::vector<PartitionUse> Partitions;  // in the order they lie
   SectorRanges Used;                     // absolute sectors of the device, within the range
+  // The same before it was widened to whole blocks: the sectors themselves.
+  // A copy stores the others of a block it copies as zeros.
+  SectorRanges InUse;
   // True when a partition refuses the copy (mounted read-write, needs recovery).
   bool Refused() const {
     for (const PartitionUse& partition : Partitions) {

@@ -1,5 +1,6 @@
 // The copy step over extents: which blocks a used-space map leaves free,
-// that free blocks are never read, and what each sink makes of them (a
+// that free blocks are never read and unused sectors of copied blocks are
+// stored as zeros, and what each sink makes of free blocks (a
 // clone's destination keeps its old bytes, a headed image gets the zero
 // stream, a raw image a hole, a restore's zero runs the device's zero-out).
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ TEST(CopyExtents, AFreeBlockHoldsNoUsedSectorAndTheTailIsAlwaysCopied) {
     std::int64_t sectors;
     SectorRanges used;  // absolute
     std::vector<Extent> expected;
+    std::vector<SectorRange> unusedInCopied;
   };
   const auto copy = [](std::int64_t first, std::int64_t end) {
     return Extent{{first, end}, ExtentUse::Copy};
@@ -48,20 +50,27 @@ TEST(CopyExtents, AFreeBlockHoldsNoUsedSectorAndTheTailIsAlwaysCopied) {
     return Extent{{first, end}, ExtentUse::Free};
   };
   const std::vector<Case> cases = {
-      {"all used", 512, RangesOf({{kRangeFirst, kRangeFirst + 512}}), {copy(0, 512)}},
-      {"nothing used: the single-sector tail is still copied", 300, {}, {free(0, 256), copy(256, 300)}},
+      {"all used", 512, RangesOf({{kRangeFirst, kRangeFirst + 512}}), {copy(0, 512)}, {}},
+      {"nothing used: the single-sector tail is still copied",
+       300,
+       {},
+       {free(0, 256), copy(256, 300)},
+       {{256, 300}}},
       {"one used sector keeps its whole block",
        512,
        RangesOf({{kRangeFirst + 200, kRangeFirst + 201}}),
-       {free(0, 128), copy(128, 256), free(256, 512)}},
+       {free(0, 128), copy(128, 256), free(256, 512)},
+       {{128, 200}, {201, 256}}},
       {"use outside the range does not count",
        256,
        RangesOf({{0, kRangeFirst}, {kRangeFirst + 256, kRangeFirst + 9000}}),
-       {free(0, 256)}},
+       {free(0, 256)},
+       {}},
       {"blocks count from the range's start, not from sector 0",
        384,
        RangesOf({{kRangeFirst + 127, kRangeFirst + 129}}),
-       {copy(0, 256), free(256, 384)}},
+       {copy(0, 256), free(256, 384)},
+       {{0, 127}, {129, 256}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,6 +80,7 @@ TEST(CopyExtents, AFreeBlockHoldsNoUsedSectorAndTheTailIsAlwaysCopied) {
     for (const Extent& extent : c.expected)
       if (extent.Use == ExtentUse::Copy) copied += extent.Sectors.SectorCount();
     EXPECT_EQ(extents.CopiedSectors(), copied);
+    EXPECT_EQ(extents.UnusedInCopiedBlocks().Ranges(), c.unusedInCopied);
   }
   EXPECT_EQ(CopyExtents(300).Extents(), (std::vector<Extent>{copy(0, 300)}));
 }
@@ -121,7 +131,7 @@ SectorRanges FreeOfTheFixture() {  // absolute, whole free blocks
   return RangesOf({{kRangeFirst + 128, kRangeFirst + 384}, {kRangeFirst + 512, kRangeFirst + 896}});
 }
 
-TEST(CopyBlocks, FreeBlocksAreNeitherReadNorWrittenAndProgressCountsOnlyWhatIsRead) {
+TEST(CopyBlocks, FreeBlocksAreNeitherReadNorWrittenUnusedSectorsAreZerosAndProgressCountsWhatIsRead) {
   const auto sourceBytes = PatternSectors(kRangeFirst + kSectors, 7);
   SourceFailingIn source(sourceBytes, FreeOfTheFixture());
   const CopyExtents extents(SectorRange{kRangeFirst, kRangeFirst + kSectors}, UsedOfTheFixture());
@@ -137,20 +147,22 @@ TEST(CopyBlocks, FreeBlocksAreNeitherReadNorWrittenAndProgressCountsOnlyWhatIsRe
   for (std::int64_t sector = 0; sector < kSectors; ++sector) {
     const auto at = static_cast<std::size_t>(sector * 512);
     const bool free = FreeOfTheFixture().Contains(kRangeFirst + sector);
-    const std::byte expected =
-        free ? std::byte{0xAA} : sourceBytes[static_cast<std::size_t>(kRangeFirst * 512) + at];
+    const bool used = UsedOfTheFixture().Contains(kRangeFirst + sector);
+    const std::byte expected = free   ? std::byte{0xAA}
+                               : used ? sourceBytes[static_cast<std::size_t>(kRangeFirst * 512) + at]
+                                      : std::byte{0};
     ASSERT_EQ(destination.Bytes[at], expected) << "sector " << sector;
   }
 }
 
 // Every sector of a headed or raw image made with free blocks: the data
-// where it was used, zeros where it was free.
+// where it was used, zeros elsewhere.
 TEST(CopyBlocks, AnImageStoresFreeBlocksAsZerosThatEveryReaderRestores) {
   const auto sourceBytes = PatternSectors(kRangeFirst + kSectors, 3);
-  std::vector<std::byte> expected(sourceBytes.begin() + kRangeFirst * 512, sourceBytes.end());
-  for (const SectorRange& range : FreeOfTheFixture()) {
-    std::fill(expected.begin() + (range.FirstSector - kRangeFirst) * 512,
-              expected.begin() + (range.EndSector - kRangeFirst) * 512, std::byte{0});
+  std::vector<std::byte> expected(static_cast<std::size_t>(kSectors * 512));
+  for (const SectorRange& range : UsedOfTheFixture()) {
+    std::copy(sourceBytes.begin() + range.FirstSector * 512, sourceBytes.begin() + range.EndSector * 512,
+              expected.begin() + (range.FirstSector - kRangeFirst) * 512);
   }
   for (const ImageFormat format : {ImageFormat::Headed, ImageFormat::Raw}) {
     SCOPED_TRACE(format == ImageFormat::Headed ? "headed" : "raw");
