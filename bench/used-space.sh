@@ -90,7 +90,7 @@ EOF
   require_own_loop "$device" "$source_disk"
   mkfs.vfat -F 32 -n BENCHFAT "${device}p1" >/dev/null
   mkfs.ext4 -q -L benchext "${device}p2"
-  mkfs.ntfs -Q -q -L benchntfs "${device}p3"
+  mkfs.ntfs -Q -q -L benchntfs "${device}p3" 2>/dev/null
 
   # The files: a fixed mixed order of this machine's files, renamed to short
   # unique names in folders of 100 (FAT takes any of them then), about a
@@ -241,7 +241,7 @@ check_destination() {
   mount -o ro "${destination}p2" "$work/m" && mounted=("$work/m")
   diff -r --exclude=lost+found "$files/ext4" "$work/m" >/dev/null || fault "$1" "ext4 files differ"
   umount "$work/m" && mounted=()
-  ntfs-3g -o ro "${destination}p3" "$work/m" && mounted=("$work/m")
+  ntfs-3g -o ro "${destination}p3" "$work/m" 2>/dev/null && mounted=("$work/m")
   diff -r --exclude='System Volume Information' "$files/ntfs" "$work/m" >/dev/null || fault "$1" "NTFS files differ"
   umount "$work/m" && mounted=()
 }
@@ -292,7 +292,7 @@ row() {  # row JOB OURS THEIRS THEIR-NAME GOAL
   printf '| %s | %.2f s | %s: %.2f s | %s | %s MB / %s MB | ≤ %s×: %s |\n' "$1" "${seconds[$2]}" "$4" \
     "${seconds[$3]}" "$r" "$(mb "$2")" "$(mb "$3")" "$5" "$(verdict "$r" "$5")"
 }
-bytes() { stat -c %s "$@" | awk '{ s += $1 } END { print s }'; }
+bytes() { stat -c %s "$@" | awk '{ s += $1 } END { printf "%d", s }'; }
 mb_of() { echo $(($(bytes "$@") / 1000000)); }
 size_ratio=$(awk -v a="$(bytes "$ours_medium")" -v b="$(bytes "$peers"/p?.gz "$peers/head" "$peers/tail")" 'BEGIN { printf "%.3f", a / b }')
 

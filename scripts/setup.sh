@@ -17,6 +17,7 @@ packages=(
   fuse2fs                                    # a file system mounted from a regular file by FUSE (guard tests)
   clang-14 libclang-rt-14-dev                # fuzzing the image readers (fuzz/run.sh)
   pigz time                                  # benchmarks: the tool we race, peak memory (bench/run.sh)
+  partclone zstd                             # benchmarks: what users of used-space copies run (bench/used-space.sh)
   qt6-base-dev qt6-qpa-plugins libqt6test6   # desktop application and its tests (offscreen platform)
   qt6-translations-l10n                      # Qt's own dialog texts in the program's language
   fonts-dejavu-core fonts-noto-cjk fonts-ipafont-gothic  # Latin and Japanese text (with bold) in the windows
