@@ -372,11 +372,13 @@ JobOutcome CreateImageRun::Execute() {
   if (auto finished = writer_->Finish(); !finished) {
     return FailWriting(parameters_.ImagePath + ": " + finished.error().text);
   }
-  // What the file holds: the blocks, and a headed image's header, list and
-  // index (all a virtual run writes). Asked of the handle: the image's name
-  // is claimed by this run, so it cannot be opened a second time.
+  // What was written: a headed image's file, with its header, list and
+  // index (all a virtual run writes), asked of the handle since the image's
+  // name is claimed by this run and cannot be opened a second time; a raw
+  // image's blocks, without the holes left for free space.
   auto fileSize = file_->Size();
-  const std::int64_t imageBytes = fileSize ? *fileSize : bytesWritten;
+  const std::int64_t imageBytes =
+      (parameters_.Raw && !parameters_.Virtual) || !fileSize ? bytesWritten : *fileSize;
   feed_.reset();
   source_.reset();
   file_.reset();

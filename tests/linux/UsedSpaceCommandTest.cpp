@@ -149,6 +149,9 @@ TEST(UsedSpaceCommand, ImageRestoreAndCloneKeepEveryFileSystemWholeWithoutTheDel
       // Free blocks are holes: the file has the disk's length, but not its blocks.
       EXPECT_EQ(FileSize(image), kDiskBytes);
       EXPECT_LT(AllocatedBytes(image), kDiskBytes - 3 * kDeletedBytes);
+      // The finished line counts what was written, not the holes.
+      EXPECT_EQ(created.Out.find("Finished: 130.00 MBytes written"), std::string::npos) << created;
+      EXPECT_NE(created.Out.find("Finished: "), std::string::npos) << created;
     } else {
       // The deleted data, which does not compress, is not in the image.
       EXPECT_LT(FileSize(image), FileSize(full) - 3 * kDeletedBytes * 9 / 10);
