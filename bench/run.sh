@@ -34,6 +34,8 @@ done
 
 mkdir -p "$cache"
 work=$(mktemp -d "$cache/run.XXXXXX")
+# shellcheck source=bench/timing.sh
+source bench/timing.sh
 attached=()   # loop devices we attached, detached on exit
 mounted=()
 cleanup() {
@@ -101,7 +103,6 @@ require_own_loop "$source" "$source_disk"
 require_own_loop "$destination" "$destination_file"
 echo "bench: source $source (read-only), destination $destination; $repeat runs each"
 
-drop_caches() { sync; echo 3 >/proc/sys/vm/drop_caches; }
 
 ours_raw=$work/ours-raw.img
 ours_medium=$work/ours-medium.img
@@ -177,41 +178,8 @@ wipe_destination() {
 # same_content A B WHAT: B holds exactly A's bytes.
 same_content() { cmp -s "$1" "$2" || { echo "bench: $2 differs from $1 after $3" >&2; exit 1; }; }
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# run_once JOB: one timed run from cold caches; keeps its time and peak memory.
-declare -A times memory seconds
-run_once() {
-  local job=$1 elapsed kilobytes
-  if declare -F "prepare_$job" >/dev/null; then "prepare_$job"; fi
-  drop_caches
-  if ! /usr/bin/time -f '%e %M' -o "$work/time" bash -c "$job" >"$work/output" 2>&1; then
-    echo "bench: $job failed:" >&2
-    cat "$work/output" >&2
-    exit 1
-  fi
-  read -r elapsed kilobytes <"$work/time"
-  times[$job]="${times[$job]:-} $elapsed"
-  ((kilobytes > ${memory[$job]:-0})) && memory[$job]=$kilobytes
-  if declare -F "check_$job" >/dev/null; then "check_$job"; fi
-}
 
-# alternate JOB...: runs the jobs in turn, $repeat times each, so that load
-# from elsewhere on the machine falls on all alike; reports the medians. A
-# job measured in an earlier round is measured again.
-alternate() {
-  local run job
-  for job in "$@"; do times[$job]=""; done
-  for run in $(seq "$repeat"); do
-    for job in "$@"; do run_once "$job"; done
-  done
-  for job in "$@"; do
-    # shellcheck disable=SC2086
-    seconds[$job]=$(median ${times[$job]})
-    printf 'bench: %-28s median %6.2f s  (runs:%s)  peak %d MB\n' "$job" "${seconds[$job]}" "${times[$job]}" \
-      $((${memory[$job]} / 1024))
-  done
-}
 
 alternate ours_raw_create dd_create
 alternate ours_raw_restore dd_restore
@@ -229,15 +197,6 @@ alternate ours_medium_create_verified ours_medium_create_unverified dd_read_medi
 seconds[medium_create_pass]=$(awk -v a="${seconds[ours_medium_create_verified]}" -v b="${seconds[ours_medium_create_unverified]}" 'BEGIN { print a - b }')
 memory[medium_create_pass]=${memory[ours_medium_create_verified]}
 
-ratio() { awk -v a="${seconds[$1]}" -v b="${seconds[$2]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-verdict() { awk -v r="$1" -v g="$2" 'BEGIN { print (r <= g ? "met" : "NOT met") }'; }
-mb() { echo $((${memory[$1]:-0} / 1024)); }
-row() {  # row JOB OURS THEIRS THEIR-NAME GOAL
-  local r
-  r=$(ratio "$2" "$3")
-  printf '| %s | %.2f s | %s: %.2f s | %s | %s MB / %s MB | ≤ %s×: %s |\n' "$1" "${seconds[$2]}" "$4" \
-    "${seconds[$3]}" "$r" "$(mb "$2")" "$(mb "$3")" "$5" "$(verdict "$r" "$5")"
-}
 
 bytes() { stat -c %s "$1"; }
 mib() { echo $(($(bytes "$1") / 1048576)); }
@@ -259,9 +218,5 @@ row "headed restore, medium" ours_medium_restore ours_raw_restore_again "our raw
 row "verify pass after a raw restore" raw_restore_pass dd_read_destination "dd iflag=direct" 1.10
 row "verify pass after a clone" clone_pass dd_read_destination_again "dd iflag=direct" 1.10
 row "verify pass after a medium create" medium_create_pass dd_read_medium_image "dd iflag=direct" 1.10
-peak=0
-for job in "${!memory[@]}"; do
-  case $job in ours_*) ((memory[$job] > peak)) && peak=${memory[$job]} ;; esac
-done
 echo
-echo "Largest peak memory of a drivecopy job: $((peak / 1024)) MB (goal under 100 MB: $( ((peak < 100 * 1024)) && echo met || echo 'NOT met'))."
+peak_memory_line

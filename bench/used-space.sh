@@ -35,6 +35,8 @@ done
 
 mkdir -p "$cache"
 work=$(mktemp -d "$cache/used.XXXXXX")
+# shellcheck source=bench/timing.sh
+source bench/timing.sh
 attached=()
 mounted=()
 cleanup() {
@@ -149,7 +151,6 @@ echo "bench: source $source (read-only), destination $destination; $repeat runs 
 tail_skip=$((disk_bytes / 1048576 - 1))
 fs_of() { case $1 in 1) echo fat32 ;; 2) echo ext4 ;; 3) echo ntfs ;; esac; }
 
-drop_caches() { sync; echo 3 >/proc/sys/vm/drop_caches; }
 
 ours_medium=$work/ours-medium.dcimg
 ours_low=$work/ours-low.dcimg
@@ -246,35 +247,6 @@ check_destination() {
   umount "$work/m" && mounted=()
 }
 
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-declare -A times memory seconds
-run_once() {
-  local job=$1 elapsed kilobytes
-  if declare -F "prepare_$job" >/dev/null; then "prepare_$job"; fi
-  drop_caches
-  if ! /usr/bin/time -f '%e %M' -o "$work/time" bash -c "set -o pipefail; $job" >"$work/output" 2>&1; then
-    echo "bench: $job failed:" >&2
-    cat "$work/output" >&2
-    exit 1
-  fi
-  read -r elapsed kilobytes <"$work/time"
-  times[$job]="${times[$job]:-} $elapsed"
-  ((kilobytes > ${memory[$job]:-0})) && memory[$job]=$kilobytes
-  if declare -F "check_$job" >/dev/null; then "check_$job"; fi
-}
-alternate() {
-  local run job
-  for job in "$@"; do times[$job]=""; done
-  for run in $(seq "$repeat"); do
-    for job in "$@"; do run_once "$job"; done
-  done
-  for job in "$@"; do
-    # shellcheck disable=SC2086
-    seconds[$job]=$(median ${times[$job]})
-    printf 'bench: %-26s median %6.2f s  (runs:%s)  peak %d MB\n' "$job" "${seconds[$job]}" "${times[$job]}" \
-      $((${memory[$job]} / 1024))
-  done
-}
 
 alternate ours_used_medium_create partclone_pigz_create
 "$program" info "$ours_medium" --verify >"$work/info" 2>&1 || { cat "$work/info"; echo "bench: our image does not verify" >&2; exit 1; }
@@ -283,15 +255,6 @@ alternate ours_restore partclone_restore
 alternate ours_used_clone partclone_clone
 alternate ours_full_medium_create
 
-ratio() { awk -v a="${seconds[$1]}" -v b="${seconds[$2]}" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-verdict() { awk -v r="$1" -v g="$2" 'BEGIN { print (r <= g ? "met" : "NOT met") }'; }
-mb() { echo $((${memory[$1]:-0} / 1024)); }
-row() {  # row JOB OURS THEIRS THEIR-NAME GOAL
-  local r
-  r=$(ratio "$2" "$3")
-  printf '| %s | %.2f s | %s: %.2f s | %s | %s MB / %s MB | ≤ %s×: %s |\n' "$1" "${seconds[$2]}" "$4" \
-    "${seconds[$3]}" "$r" "$(mb "$2")" "$(mb "$3")" "$5" "$(verdict "$r" "$5")"
-}
 bytes() { stat -c %s "$@" | awk '{ s += $1 } END { printf "%d", s }'; }
 mb_of() { echo $(($(bytes "$@") / 1000000)); }
 size_ratio=$(awk -v a="$(bytes "$ours_medium")" -v b="$(bytes "$peers"/p?.gz "$peers/head" "$peers/tail")" 'BEGIN { printf "%.3f", a / b }')
@@ -314,10 +277,6 @@ row "used-space clone" ours_used_clone partclone_clone "partclone -b" 1.00
 echo
 echo "Every sector, medium: $(printf %.2f "${seconds[ours_full_medium_create]}") s and $(mb_of "$ours_full") MB," \
   "$(ratio ours_full_medium_create ours_used_medium_create) × the time of the used-space create."
-peak=0
-for job in "${!memory[@]}"; do
-  case $job in ours_*) ((memory[$job] > peak)) && peak=${memory[$job]} ;; esac
-done
 [ ${#peer_faults[@]} -gt 0 ] && { echo; echo "Found in the peers' copies: ${peer_faults[*]}"; }
 echo
-echo "Largest peak memory of a drivecopy job: $((peak / 1024)) MB (goal under 100 MB: $( ((peak < 100 * 1024)) && echo met || echo 'NOT met'))."
+peak_memory_line

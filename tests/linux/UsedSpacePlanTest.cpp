@@ -32,14 +32,15 @@ using test_support::ScratchDirectory;
 using test_support::ShellQuoted;
 
 std::string ToolsMissing() {
-  for (const char* tool : {"mkntfs", "ntfs-3g", "ntfscat", "ntfsfix", "mkfs.vfat", "fsck.vfat", "mcopy", "debugfs"}) {
+  for (const char* tool :
+       {"mkntfs", "ntfs-3g", "ntfscat", "ntfsfix", "mkfs.vfat", "fsck.vfat", "mcopy", "debugfs"}) {
     if (RunCommand(std::string("command -v ") + tool + " >/dev/null 2>&1").ExitCode != 0) return tool;
   }
   return "";
 }
 
-#define SKIP_WITHOUT_FILE_SYSTEM_TOOLS()                                            \
-  do {                                                                              \
+#define SKIP_WITHOUT_FILE_SYSTEM_TOOLS()                                                                 \
+  do {                                                                                                   \
     if (auto missing = ToolsMissing(); !missing.empty()) GTEST_SKIP() << missing << " is not installed"; \
   } while (0)
 
@@ -101,14 +102,19 @@ void WriteTable(LoopDevice& disk) {
       {1, 2, 3, 5});
 }
 
+// The same with ext4 made in partition 1 and NTFS in partition 2.
+void WriteTableWithExt4AndNtfs(LoopDevice& disk) {
+  WriteTable(disk);
+  disk.MakeExt4(1);
+  disk.MakeFileSystem(2, "mkntfs -Q -F -q");
+}
+
 TEST(DeviceUsedSpacePlan, WhatTheFileSystemsUseHoldsEveryFileWhole) {
   SKIP_WITHOUT_LOOP_DEVICES();
   SKIP_WITHOUT_FILE_SYSTEM_TOOLS();
   ScratchDirectory scratch;
   LoopDevice disk(DiskSectors * 512);
-  WriteTable(disk);
-  disk.MakeExt4(1);
-  disk.MakeFileSystem(2, "mkntfs -Q -F -q");
+  WriteTableWithExt4AndNtfs(disk);
   disk.MakeFileSystem(3, "mkfs.vfat -F 32");
   disk.MakeFileSystem(5, "mkswap -q");
   const std::string fatNode = disk.WritablePath(disk.PartitionPath(3));
@@ -120,8 +126,10 @@ TEST(DeviceUsedSpacePlan, WhatTheFileSystemsUseHoldsEveryFileWhole) {
   // the disk holds it, so that its cache is not dropped when the plan closes it.
   const int diskHolder = ::open(disk.DevicePath().c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(diskHolder, 0);
-  const std::unique_ptr<const int, void (*)(const int*)> closeHolder(&diskHolder, [](const int* fd) { ::close(*fd); });
-  const std::vector<std::pair<std::string, std::int64_t>> kept = {{"first.bin", 5 << 20}, {"later.bin", 3 << 20}};
+  const std::unique_ptr<const int, void (*)(const int*)> closeHolder(&diskHolder,
+                                                                     [](const int* fd) { ::close(*fd); });
+  const std::vector<std::pair<std::string, std::int64_t>> kept = {{"first.bin", 5 << 20},
+                                                                  {"later.bin", 3 << 20}};
   const std::string first = SourceFile(scratch, "first.bin", kept[0].second, 1);
   const std::string gone = SourceFile(scratch, "gone.bin", 4 << 20, 2);
   const std::string later = SourceFile(scratch, "later.bin", kept[1].second, 3);
@@ -130,12 +138,13 @@ TEST(DeviceUsedSpacePlan, WhatTheFileSystemsUseHoldsEveryFileWhole) {
     RunSuccessfully("cp " + ShellQuoted(first) + " " + ShellQuoted(gone) + " " + ShellQuoted(mountPoint));
     disk.Unmount(mountPoint);
   }
-  RunSuccessfully("MTOOLS_SKIP_CHECK=1 mcopy -i " + ShellQuoted(fatNode) + " " + ShellQuoted(first) + " " + ShellQuoted(gone) +
-      " ::/");
+  RunSuccessfully("MTOOLS_SKIP_CHECK=1 mcopy -i " + ShellQuoted(fatNode) + " " + ShellQuoted(first) + " " +
+                  ShellQuoted(gone) + " ::/");
   (void)PlanUsedSpace(*platform, disk.DevicePath(), {0, DiskSectors});
   for (int partition : {1, 2}) {
     const std::string mountPoint = disk.Mount(partition, partition == 1 ? "ext4" : "ntfs-3g");
-    RunSuccessfully("rm " + ShellQuoted(mountPoint + "/gone.bin") + " && cp " + ShellQuoted(later) + " " + ShellQuoted(mountPoint));
+    RunSuccessfully("rm " + ShellQuoted(mountPoint + "/gone.bin") + " && cp " + ShellQuoted(later) + " " +
+                    ShellQuoted(mountPoint));
     disk.Unmount(mountPoint);
   }
   RunSuccessfully("MTOOLS_SKIP_CHECK=1 mdel -i " + ShellQuoted(fatNode) + " ::/gone.bin");
@@ -189,9 +198,11 @@ TEST(DeviceUsedSpacePlan, WhatTheFileSystemsUseHoldsEveryFileWhole) {
     const std::string out = scratch.File("out.bin");
     RunSuccessfully("debugfs -R " + ShellQuoted("dump /" + name + " " + out) + " " + ShellQuoted(ext4));
     EXPECT_TRUE(TextOfFile(out) == original) << "ext4";
-    RunSuccessfully("ntfscat " + ShellQuoted(ntfs) + " " + ShellQuoted("/" + name) + " > " + ShellQuoted(out));
+    RunSuccessfully("ntfscat " + ShellQuoted(ntfs) + " " + ShellQuoted("/" + name) + " > " +
+                    ShellQuoted(out));
     EXPECT_TRUE(TextOfFile(out) == original) << "NTFS";
-    RunSuccessfully("MTOOLS_SKIP_CHECK=1 mcopy -n -i " + ShellQuoted(fat) + " ::/" + name + " " + ShellQuoted(out));
+    RunSuccessfully("MTOOLS_SKIP_CHECK=1 mcopy -n -i " + ShellQuoted(fat) + " ::/" + name + " " +
+                    ShellQuoted(out));
     EXPECT_TRUE(TextOfFile(out) == original) << "FAT32";
   }
 }
@@ -216,11 +227,12 @@ TEST(DeviceUsedSpacePlan, FatFileSystemsMadeByMkfsKeepTheirFilesWhole) {
     SCOPED_TRACE(c.options);
     const std::string image = scratch.File("fat.img");
     std::filesystem::remove(image);
-    RunSuccessfully("truncate -s " + std::to_string(c.megabytes) + "M " + ShellQuoted(image) + " && mkfs.vfat " +
-                    c.options + " " + ShellQuoted(image));
+    RunSuccessfully("truncate -s " + std::to_string(c.megabytes) + "M " + ShellQuoted(image) +
+                    " && mkfs.vfat " + c.options + " " + ShellQuoted(image));
     const std::string mtools = "MTOOLS_SKIP_CHECK=1 ";
-    RunSuccessfully(mtools + "mcopy -i " + ShellQuoted(image) + " " + ShellQuoted(gone) + " " + ShellQuoted(file) +
-                    " ::/ && " + mtools + "mdel -i " + ShellQuoted(image) + " ::/gone.bin");
+    RunSuccessfully(mtools + "mcopy -i " + ShellQuoted(image) + " " + ShellQuoted(gone) + " " +
+                    ShellQuoted(file) + " ::/ && " + mtools + "mdel -i " + ShellQuoted(image) +
+                    " ::/gone.bin");
     const SectorRange whole{0, c.megabytes << 11};
     const UsedSpacePlan plan = PlanUsedSpace(*platform, image, whole);
     ASSERT_EQ(plan.Partitions.size(), 1u);
@@ -241,9 +253,7 @@ TEST(DeviceUsedSpacePlan, AFileSystemMountedReadWriteRefusesTheCopy) {
   SKIP_WITHOUT_LOOP_DEVICES();
   SKIP_WITHOUT_FILE_SYSTEM_TOOLS();
   LoopDevice disk(DiskSectors * 512);
-  WriteTable(disk);
-  disk.MakeExt4(1);
-  disk.MakeFileSystem(2, "mkntfs -Q -F -q");
+  WriteTableWithExt4AndNtfs(disk);
   auto platform = MakeLinuxPlatform();
   struct Case {
     int partition;
@@ -285,14 +295,16 @@ TEST(DeviceUsedSpacePlan, AnExtFileSystemWhoseBitmapsCannotBeBelievedIsRefusedOr
     const char* detail;
   };
   const std::vector<Case> cases = {
-      {"needs recovery", "debugfs -w -R 'feature needs_recovery' " + ShellQuoted(node), Finding::NeedsRecovery,
-       "needs_recovery"},
-      {"errors recorded", "debugfs -w -R 'ssv state 2' " + ShellQuoted(node), Finding::NeedsRecovery, "errors"},
+      {"needs recovery", "debugfs -w -R 'feature needs_recovery' " + ShellQuoted(node),
+       Finding::NeedsRecovery, "needs_recovery"},
+      {"errors recorded", "debugfs -w -R 'ssv state 2' " + ShellQuoted(node), Finding::NeedsRecovery,
+       "errors"},
       // Group 0's block bitmap overwritten: its checksum no longer matches.
       {"damaged bitmap",
        "dd if=/dev/urandom of=" + ShellQuoted(node) + " bs=$(dumpe2fs -h " + ShellQuoted(node) +
            " 2>/dev/null | sed -n 's/^Block size: *//p') seek=$(dumpe2fs " + ShellQuoted(node) +
-           " 2>/dev/null | sed -n 's/^ *Block bitmap at \\([0-9]*\\).*/\\1/p' | head -1) count=1 conv=notrunc,fsync",
+           " 2>/dev/null | sed -n 's/^ *Block bitmap at \\([0-9]*\\).*/\\1/p' | head -1) count=1 "
+           "conv=notrunc,fsync",
        Finding::MapFailed, "checksum"},
   };
   for (const Case& c : cases) {
@@ -319,9 +331,7 @@ TEST(DeviceUsedSpacePlan, AFileSystemLargerThanItsPartitionIsCopiedWhole) {
   SKIP_WITHOUT_LOOP_DEVICES();
   SKIP_WITHOUT_FILE_SYSTEM_TOOLS();
   LoopDevice disk(DiskSectors * 512);
-  WriteTable(disk);
-  disk.MakeExt4(1);
-  disk.MakeFileSystem(2, "mkntfs -Q -F -q");
+  WriteTableWithExt4AndNtfs(disk);
   // Both partitions shrink to half in the table; their file systems stay as made.
   disk.WritePartitionTable(
       "label: dos\n"
