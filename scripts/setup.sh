@@ -18,6 +18,7 @@ packages=(
   clang-14 libclang-rt-14-dev                # fuzzing the image readers (fuzz/run.sh)
   pigz time                                  # benchmarks: the tool we race, peak memory (bench/run.sh)
   partclone zstd                             # benchmarks: what users of used-space copies run (bench/used-space.sh)
+  gddrescue                                  # rescue maps read by ddrescuelog (tests); the rescue benchmark (bench/rescue.sh)
   qt6-base-dev qt6-qpa-plugins libqt6test6   # desktop application and its tests (offscreen platform)
   qt6-translations-l10n                      # Qt's own dialog texts in the program's language
   fonts-dejavu-core fonts-noto-cjk fonts-ipafont-gothic  # Latin and Japanese text (with bold) in the windows
