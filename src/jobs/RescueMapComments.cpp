@@ -92,7 +92,7 @@ Outcome<bool> IdentityCommentReader::Take(std::string_view comment) {
     const char* what = source ? "source" : "destination";
     if (auto first = once(field, what); !first) return first;
     auto path = Unescaped(comment.substr(source ? SourceKey.size() : DestinationKey.size()));
-    if (!path || path->empty()) return Failure::Because(std::string("the ") + what + "'s name is damaged");
+    if (!path) return Failure::Because(std::string("the ") + what + "'s name is damaged");
     field = std::move(*path);
     return true;
   }

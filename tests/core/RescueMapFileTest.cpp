@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -77,7 +79,7 @@ TEST(RescueMapFile, TextReadsBackAsTheSameMapAndIdentity) {
       {RescuePhase::Copying, 3, 0, SampleIdentity()},
       {RescuePhase::Trimming, 1, 999, {" lead and trail ", {0, 1000}, "C:\\images\\100% disk.img", 5}},
       {RescuePhase::Scraping, 1, 500, {"/mnt/a\nb\r\tc", {1, 1001}, "/tmp/é ü", 4096}},
-      {RescuePhase::Finished, 2, 1000, {"%41", {10, 1010}, "#", 0}},
+      {RescuePhase::Finished, 2, 1000, {"%41", {10, 1010}, "", 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.identity.SourcePath);
@@ -139,8 +141,7 @@ TEST(RescueMapFile, ReadsTheFormsDdrescueAccepts) {
        RescuePhase::Finished, 1, 0},
       {"neighbours of one state", "0x0 ? 1\n0x0 0x200 +\n0x200 0x200 +\n0x400 0x200 ?\n", "0-2+ 2-3?",
        RescuePhase::Copying, 1, 0},
-      {"a position inside a sector or past the end", "0x3FF ? 1\n0x0 0x400 ?\n", "0-2?", RescuePhase::Copying,
-       1, 1},
+      {"a position inside a sector", "0x3FF ? 1\n0x0 0x400 ?\n", "0-2?", RescuePhase::Copying, 1, 1},
       {"past the end", "0x10000 / 1\n0x0 0x400 ?\n", "0-2?", RescuePhase::Scraping, 1, 2},
       {"retrying bad sectors starts over", "0x200 - 3\n0x0 0x400 -\n", "0-2-", RescuePhase::Copying, 1, 0},
       {"filling starts over", "0x200 F 1\n0x0 0x400 +\n", "0-2+", RescuePhase::Copying, 1, 0},
@@ -313,7 +314,7 @@ TEST_F(RescueMapFileOnDisk, FailedSaveLeavesTheOldMapWhole) {
   EXPECT_EQ(Contents(path_), old);
 }
 
-TEST_F(RescueMapFileOnDisk, RefusesAFileThatIsNoMapNamingIt) {
+TEST_F(RescueMapFileOnDisk, ReadsLargeMapsAndRefusesFilesThatAreNoMap) {
   Store(path_, "0x0 ? 1\n0x0 0x200 +\n0x400 0x200 -\n");
   auto gap = LoadRescueMap(platform_, path_);
   ASSERT_FALSE(gap.ok());
@@ -346,9 +347,9 @@ TEST_F(RescueMapFileOnDisk, DdrescuelogReadsTheSameTotals) {
 #else
   if (std::system("ddrescuelog --version > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "ddrescuelog is not installed";
-  const std::unique_ptr<Platform> linux = MakeLinuxPlatform();
+  const std::unique_ptr<Platform> linuxPlatform = MakeLinuxPlatform();
   const RescueMap map = SampleMap();
-  ASSERT_TRUE(SaveRescueMap(*linux, path_, SampleText()).ok());
+  ASSERT_TRUE(SaveRescueMap(*linuxPlatform, path_, SampleText()).ok());
 
   const auto run = [](const std::string& command) {
     std::string output;
@@ -363,9 +364,9 @@ TEST_F(RescueMapFileOnDisk, DdrescuelogReadsTheSameTotals) {
   // -l lists the number of each sector of the given states, one a line.
   EXPECT_EQ(lines(run("ddrescuelog -l+ '" + path_ + "'")), map.SectorsIn(AreaState::Finished));
   EXPECT_EQ(lines(run("ddrescuelog -l- '" + path_ + "'")), map.SectorsIn(AreaState::Bad));
-  EXPECT_EQ(lines(run("ddrescuelog -l?*/ '" + path_ + "'")), map.SectorsIn(AreaState::NotTried) +
-                                                                 map.SectorsIn(AreaState::NotTrimmed) +
-                                                                 map.SectorsIn(AreaState::NotScraped));
+  EXPECT_EQ(lines(run("ddrescuelog '-l?*/' '" + path_ + "'")), map.SectorsIn(AreaState::NotTried) +
+                                                                   map.SectorsIn(AreaState::NotTrimmed) +
+                                                                   map.SectorsIn(AreaState::NotScraped));
 
   const std::string status = run("ddrescuelog -t '" + path_ + "'");
   const auto areasOf = [&](const std::string& label) {
