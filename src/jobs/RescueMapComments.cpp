@@ -8,10 +8,13 @@ namespace drivecopy {
 
 namespace {
 
-constexpr std::string_view SourceKey = "# drivecopy source: ";
-constexpr std::string_view SourceSectorsKey = "# drivecopy source sectors: ";
-constexpr std::string_view DestinationKey = "# drivecopy destination: ";
-constexpr std::string_view DestinationFirstKey = "# drivecopy destination first sector: ";
+// The keys of our lines; one blank separates a key from its value. A reader
+// of the map drops the blanks at the end of a line, so an empty value may
+// come without it.
+constexpr std::string_view SourceKey = "# drivecopy source:";
+constexpr std::string_view SourceSectorsKey = "# drivecopy source sectors:";
+constexpr std::string_view DestinationKey = "# drivecopy destination:";
+constexpr std::string_view DestinationFirstKey = "# drivecopy destination first sector:";
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -51,6 +54,15 @@ bool StartsWith(std::string_view text, std::string_view start) {
   return text.substr(0, start.size()) == start;
 }
 
+// The value of `comment` when it is the line of `key`.
+std::optional<std::string_view> ValueOf(std::string_view comment, std::string_view key) {
+  if (!StartsWith(comment, key)) return std::nullopt;
+  comment.remove_prefix(key.size());
+  if (comment.empty()) return comment;
+  if (comment.front() != ' ') return std::nullopt;
+  return comment.substr(1);
+}
+
 }  // namespace
 
 std::string EscapedForMapComment(std::string_view text) {
@@ -73,11 +85,11 @@ std::string EscapedForMapComment(std::string_view text) {
 
 std::string IdentityComments(const RescueMapIdentity& identity) {
   std::string lines;
-  lines += std::string(SourceKey) + EscapedForMapComment(identity.SourcePath) + "\n";
-  lines += std::string(SourceSectorsKey) + "first " + std::to_string(identity.SourceSectors.FirstSector) +
+  lines += std::string(SourceKey) + " " + EscapedForMapComment(identity.SourcePath) + "\n";
+  lines += std::string(SourceSectorsKey) + " first " + std::to_string(identity.SourceSectors.FirstSector) +
            ", count " + std::to_string(identity.SourceSectors.SectorCount()) + "\n";
-  lines += std::string(DestinationKey) + EscapedForMapComment(identity.DestinationPath) + "\n";
-  lines += std::string(DestinationFirstKey) + std::to_string(identity.DestinationFirstSector) + "\n";
+  lines += std::string(DestinationKey) + " " + EscapedForMapComment(identity.DestinationPath) + "\n";
+  lines += std::string(DestinationFirstKey) + " " + std::to_string(identity.DestinationFirstSector) + "\n";
   return lines;
 }
 
@@ -86,32 +98,32 @@ Outcome<bool> IdentityCommentReader::Take(std::string_view comment) {
     if (field) return Failure::Because(std::string("the map names its ") + what + " twice");
     return true;
   };
-  if (StartsWith(comment, SourceKey) || StartsWith(comment, DestinationKey)) {
-    const bool source = StartsWith(comment, SourceKey);
-    auto& field = source ? sourcePath_ : destinationPath_;
-    const char* what = source ? "source" : "destination";
+  const auto takePath = [&](std::optional<std::string>& field, std::string_view value,
+                            const char* what) -> Outcome<bool> {
     if (auto first = once(field, what); !first) return first;
-    auto path = Unescaped(comment.substr(source ? SourceKey.size() : DestinationKey.size()));
-    if (!path || path->empty()) return Failure::Because(std::string("the ") + what + "'s name is damaged");
+    auto path = Unescaped(value);
+    if (!path) return Failure::Because(std::string("the ") + what + "'s name is damaged");
     field = std::move(*path);
     return true;
-  }
-  if (StartsWith(comment, SourceSectorsKey)) {
+  };
+  if (const auto value = ValueOf(comment, SourceKey)) return takePath(sourcePath_, *value, "source");
+  if (const auto value = ValueOf(comment, DestinationKey))
+    return takePath(destinationPath_, *value, "destination");
+  if (const auto value = ValueOf(comment, SourceSectorsKey)) {
     if (auto first = once(sourceSectors_, "source's sectors"); !first) return first;
-    const std::string_view text = comment.substr(SourceSectorsKey.size());
     const Failure damaged = Failure::Because("the source's sectors are not \"first N, count N\"");
-    const std::size_t comma = text.find(", count ");
-    if (!StartsWith(text, "first ") || comma == std::string_view::npos) return damaged;
-    const auto firstSector = DecimalNumber(text.substr(6, comma - 6));
-    const auto count = DecimalNumber(text.substr(comma + 8));
+    const std::size_t comma = value->find(", count ");
+    if (!StartsWith(*value, "first ") || comma == std::string_view::npos) return damaged;
+    const auto firstSector = DecimalNumber(value->substr(6, comma - 6));
+    const auto count = DecimalNumber(value->substr(comma + 8));
     if (!firstSector || !count || *count > std::numeric_limits<std::int64_t>::max() - *firstSector)
       return damaged;
     sourceSectors_ = SectorRange{*firstSector, *firstSector + *count};
     return true;
   }
-  if (StartsWith(comment, DestinationFirstKey)) {
+  if (const auto value = ValueOf(comment, DestinationFirstKey)) {
     if (auto first = once(destinationFirstSector_, "destination's first sector"); !first) return first;
-    const auto sector = DecimalNumber(comment.substr(DestinationFirstKey.size()));
+    const auto sector = DecimalNumber(*value);
     if (!sector) return Failure::Because("the destination's first sector is not a number");
     destinationFirstSector_ = *sector;
     return true;
