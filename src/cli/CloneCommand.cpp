@@ -12,8 +12,8 @@ namespace drivecopy {
 namespace {
 
 constexpr const char* CloneUsage =
-    "Usage: drivecopy [--machine FILE|demo] clone SOURCE DESTINATION [--used-only] [--verify] [--log]\n"
-    "       [--yes]\n"
+    "Usage: drivecopy [--machine FILE|demo] clone SOURCE DESTINATION [--map FILE] [--used-only]\n"
+    "       [--verify] [--log] [--yes]\n"
     "\n"
     "Copies SOURCE onto DESTINATION sector for sector: a whole drive onto a whole drive,\n"
     "a partition onto a partition, or a floppy onto a drive, partition or floppy. Names\n"
@@ -21,7 +21,13 @@ constexpr const char* CloneUsage =
     "drive's path, '#' and its number (or on Linux by its own node, /dev/sdb1), a floppy\n"
     "by its root or device path; a regular file stands for a whole drive of its size.\n"
     "DESTINATION must be at least as large as SOURCE; what lies beyond stays as it is.\n"
+    "A failing SOURCE is copied as a rescue: the areas that read well first, then the\n"
+    "failed ones trimmed from both ends and read sector by sector.\n"
     "\n"
+    "  --map FILE\n"
+    "            keep the rescue's state in FILE (GNU ddrescue's mapfile format, so that\n"
+    "            ddrescuelog reads it); when FILE exists, go on where it says instead of\n"
+    "            starting again. A map of another source or destination is refused\n"
     "  --used-only\n"
     "            copy only the blocks the file systems use (ext2/3/4, NTFS, FAT12/16/32,\n"
     "            Linux swap); their free space on DESTINATION is left as it was.\n"
@@ -59,7 +65,7 @@ std::optional<std::string> PairingProblem(const NamedDevice& source, const Named
 int RunCloneCommand(Platform& platform, const std::vector<std::string>& args, std::ostream& out,
                     std::ostream& err, const TerminalSetup& terminal) {
   const auto words =
-      ParseCommandWords("clone", args, {"--log", "--yes", "--verify", "--used-only"}, {}, 2, err);
+      ParseCommandWords("clone", args, {"--log", "--yes", "--verify", "--used-only"}, {"--map"}, 2, err);
   if (!words) return 2;
   if (words->Help) {
     out << CloneUsage;
@@ -103,6 +109,7 @@ int RunCloneCommand(Platform& platform, const std::vector<std::string>& args, st
   CloneParameters parameters = selection.Parameters(writeLog);
   parameters.Verify = words->Flags.contains("--verify");
   parameters.UsedSpaceOnly = words->Flags.contains("--used-only");
+  if (auto map = words->Values.find("--map"); map != words->Values.end()) parameters.MapPath = map->second;
   parameters.LogCommand = terminal.TypedCommand;
   // The overwrite question names the destination; a floppy has no
   // description in the clone window and a file none of its own, so the

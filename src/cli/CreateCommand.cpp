@@ -20,7 +20,9 @@ constexpr const char* CreateUsage =
     "drivecopy list shows: a whole drive by its device path, a partition by its drive's\n"
     "path, '#' and its number (or on Linux by its own node, /dev/sdb1), a floppy by its\n"
     "root or device path, a volume by its drive name, mount point or root path, or a\n"
-    "regular file (taken as a whole drive of its size).\n"
+    "regular file (taken as a whole drive of its size). A raw image of a failing SOURCE\n"
+    "is read as a rescue: the areas that read well first, then the failed ones trimmed\n"
+    "from both ends and read sector by sector.\n"
     "\n"
     "  --compression raw|none|low|medium|high\n"
     "                      raw (the default) stores the sectors back to back; the others\n"
@@ -34,6 +36,10 @@ constexpr const char* CreateUsage =
     "                      gaps and other file systems are read in full; a file system\n"
     "                      mounted read-write or in need of recovery is refused\n"
     "                      (not with --virtual)\n"
+    "  --map FILE          a raw image: keep the rescue's state in FILE (GNU ddrescue's\n"
+    "                      mapfile format, which ddrescuelog reads); when FILE exists,\n"
+    "                      go on where it says. A stopped or killed run keeps what it\n"
+    "                      read in IMAGE.drivecopy-partial for the next run with FILE\n"
     "  --verify            read the finished image back past the system's cache and\n"
     "                      check it: every block of a headed image, a raw image\n"
     "                      against SOURCE read again (not with --virtual)\n"
@@ -81,7 +87,7 @@ int RunCreateCommand(Platform& platform, const std::vector<std::string>& args, s
   const auto words = ParseCommandWords(
       "create", args,
       {"--virtual", "--valid-partitions", "--log", "--yes", "--delete-on-stop", "--verify", "--used-only"},
-      {"--compression"}, 2, err);
+      {"--compression", "--map"}, 2, err);
   if (!words) return 2;
   if (words->Help) {
     out << CreateUsage;
@@ -105,6 +111,13 @@ int RunCreateCommand(Platform& platform, const std::vector<std::string>& args, s
   if (flags.contains("--used-only") && flags.contains("--virtual")) {
     err << "drivecopy create: --used-only leaves free space out of the image written, and --virtual "
            "writes no data\n";
+    return 2;
+  }
+  const auto map = words->Values.find("--map");
+  if (map != words->Values.end() && (!compression.first || flags.contains("--virtual"))) {
+    err << "drivecopy create: --map keeps the state of a raw image's rescue; "
+        << (compression.first ? "--virtual writes no data" : "a headed image is written in order")
+        << '\n';
     return 2;
   }
   const std::string& sourceName = words->Names[0];
@@ -143,6 +156,7 @@ int RunCreateCommand(Platform& platform, const std::vector<std::string>& args, s
   parameters.Virtual = flags.contains("--virtual");
   parameters.WriteLog = flags.contains("--log");
   parameters.UsedSpaceOnly = flags.contains("--used-only");
+  if (map != words->Values.end()) parameters.MapPath = map->second;
   parameters.LogCommand = terminal.TypedCommand;
 
   // Until here nothing was touched, and Ctrl-C ends the program at once,

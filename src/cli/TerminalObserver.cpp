@@ -96,8 +96,11 @@ std::string ProgressLineText(const JobProgress& progress, double elapsedSeconds,
     const double rate = static_cast<double>(bytesMovedInElapsed) / elapsedSeconds;
     line += "  " + RateText(rate);
     const std::int64_t left = std::max<std::int64_t>(progress.BytesTotal - progress.BytesDone, 0);
-    line += "  " + DurationText(static_cast<std::int64_t>(static_cast<double>(left) / rate + 0.5)) + " left";
+    // A rescue's later phases read sector by sector: no rate foretells them.
+    if (progress.StageText.empty())
+      line += "  " + DurationText(static_cast<std::int64_t>(static_cast<double>(left) / rate + 0.5)) + " left";
   }
+  if (!progress.StageText.empty()) line += "  " + progress.StageText;
   return line;
 }
 

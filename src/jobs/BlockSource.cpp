@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "image/BlockRule.h"
+#include "jobs/LogicalSectors.h"
 #include "platform/Units.h"
 #include "text/DetailTextsInForce.h"
 
@@ -21,17 +22,6 @@ constexpr std::size_t kGroupBytes = static_cast<std::size_t>(kGroupBlocks * Bloc
 // the device busy, as the image batches take most of the job's memory.
 constexpr std::size_t kReadAheadDepth = 2;
 constexpr std::size_t kSectorBytes = static_cast<std::size_t>(BytesPerSector);
-
-// The 512-byte sectors in one logical sector of `device`, as its geometry
-// tells (8 on a disk with 4096-byte sectors); 1 where it tells none, or a
-// size that is no whole number of sectors dividing a block.
-std::int64_t LogicalSectorsOf(DeviceHandle& device) {
-  const auto geometry = device.QueryGeometry();
-  if (!geometry) return 1;
-  const auto bytes = static_cast<std::int64_t>(geometry->BytesPerSector);
-  if (bytes < BytesPerSector || bytes % BytesPerSector != 0 || BlockBytes % bytes != 0) return 1;
-  return bytes / BytesPerSector;
-}
 
 }  // namespace
 

@@ -20,13 +20,16 @@ struct CloneParameters {
   bool Verify = false;                 // read the destination back and compare it with the source at the end
   std::string LogCommand{};            // the log's first line names it; empty: the operation and its devices
   bool UsedSpaceOnly = false;          // copy only what the file systems use; their free space is not written
+  // The rescue map (GNU ddrescue's mapfile format): kept while the copy goes
+  // on, and continued when it exists. Empty: no map file.
+  std::string MapPath{};
 };
 
 // Asks the overwrite question, checks the size, refuses overlapping ranges
 // and (on Linux) a destination with a mounted file system, then copies the
-// source range chunk by chunk; a chunk that fails or comes back short is
-// read sector by sector, and only the sectors that stay unreadable are
-// zero-filled and named. Ends with the closing line, the verification when
+// source range in the rescue's order (RescueCopy: the good areas first with
+// large reads, then the failed ones trimmed and read sector by sector), and
+// only the sectors that stay unreadable are zero-filled and named. Ends with the closing line, the verification when
 // asked for (a copy that finished is read back and compared with the source,
 // VerifyCopiedRange) and, when asked, the log, which holds the verification.
 // The memo is the clone window's, which keeps the lines of earlier runs.

@@ -21,6 +21,9 @@
 #include "jobs/OutcomeLines.h"
 #include "jobs/PendingImageFile.h"
 #include "jobs/ProgressPercent.h"
+#include "jobs/RescueCopy.h"
+#include "jobs/RescueMapSession.h"
+#include "jobs/RescueReport.h"
 #include "jobs/RunClock.h"
 #include "jobs/SourceGuard.h"
 #include "jobs/TargetVolumeCheck.h"
@@ -80,6 +83,17 @@ class CreateImageRun {
   // The line that the verification asked for did not run, and why.
   void SayVerifyNotRun(const std::string& why);
   void SaveLog();
+  // A raw image is copied in the rescue's order (the good areas first),
+  // with its map when one is named. Refusals of the map come before the
+  // question; the rest after it.
+  bool PrepareRescue(JobOutcome& outcome);
+  JobOutcome RescueRawImage();
+  // Ends a rescue that could not go on: with a map, what was read stays for
+  // a later run; without one, as any failed run.
+  JobOutcome EndRescueEarly(const std::string& text);
+  // Brings a finished raw image to its full length: free or bad sectors at
+  // its end were never written.
+  Outcome<void> CompleteLength();
 
   Platform& platform_;
   const MessageTexts& texts_;
@@ -101,6 +115,7 @@ class CreateImageRun {
   std::optional<CopyExtents> extents_;
   std::unique_ptr<DeviceBlockFeed> feed_;
   std::optional<RunClock> clock_;  // runs from the first block on
+  std::unique_ptr<RescueMapSession> map_;  // a rescue's map file, when one is named
 
   std::int64_t totalSectors_ = 0;
   std::int64_t currentSector_ = 0;
@@ -260,6 +275,195 @@ void CreateImageRun::SaveLog() {
   if (!log_.Save(platform_, texts_, report_, command)) logNotWritten_ = true;
 }
 
+bool CreateImageRun::PrepareRescue(JobOutcome& outcome) {
+  if (parameters_.MapPath.empty()) return true;
+  const RescueMapIdentity identity{parameters_.DevicePath,
+                                   SectorRange{parameters_.FirstSector, parameters_.EndSector},
+                                   parameters_.ImagePath, 0};
+  std::string refusal;
+  map_ = RescueMapSession::Open(platform_, texts_, parameters_.MapPath, identity,
+                                parameters_.LogCommand.empty() ? "drivecopy create" : parameters_.LogCommand,
+                                refusal);
+  if (!map_) {
+    outcome = report_.Refuse(texts_.strSTitleERROR, refusal);
+    return false;
+  }
+  if (!map_->Continued() || platform_.FileExists(UnfinishedImagePath(parameters_.ImagePath))) return true;
+  // The map says part of the image was read; what was read is gone, unless
+  // the run that finished it gave the image its name.
+  if (map_->Map().Phase == RescuePhase::Finished && platform_.FileExists(parameters_.ImagePath)) {
+    report_.Line(FillPlaceholders(texts_.Checks.strSRescueNothingLeft, {parameters_.MapPath}));
+    outcome = SoFar();
+    outcome.SectorsDone = totalSectors_;
+    outcome.UnreadableSectors = map_->Map().SectorsIn(AreaState::Bad);
+    outcome.Status = outcome.UnreadableSectors > 0 ? JobStatus::FinishedWithProblems : JobStatus::Finished;
+    return false;
+  }
+  outcome = report_.Refuse(texts_.strSTitleERROR,
+                           FillPlaceholders(texts_.Checks.strSRescueImageMissing,
+                                            {parameters_.MapPath, UnfinishedImagePath(parameters_.ImagePath)}));
+  return false;
+}
+
+Outcome<void> CreateImageRun::CompleteLength() {
+  const std::int64_t bytes = totalSectors_ * BytesPerSector;
+  auto size = file_->Size();
+  if (!size) return size.error();
+  if (*size >= bytes || bytes == 0) return {};
+  static const std::vector<std::byte> zeros(static_cast<std::size_t>(BytesPerSector));
+  if (auto positioned = file_->Seek(bytes - BytesPerSector); !positioned) return positioned.error();
+  if (auto written = file_->Write(zeros); !written) return written.error();
+  return {};
+}
+
+JobOutcome CreateImageRun::EndRescueEarly(const std::string& text) {
+  if (!map_) return FailWriting(text);
+  file_.reset();
+  source_.reset();
+  image_->KeepForLater();
+  JobOutcome outcome = report_.Fail(SoFar(), texts_.strSTitleERROR, text);
+  report_.Line(FillPlaceholders(texts_.Checks.strSRescueGoOnLater, {image_->TemporaryPath(), parameters_.MapPath}));
+  SayVerifyNotRun(texts_.Checks.strSWhyRunFailed);
+  SaveLog();
+  outcome.LogNotWritten = logNotWritten_;
+  return outcome;
+}
+
+JobOutcome CreateImageRun::RescueRawImage() {
+  const bool continued = map_ && map_->Continued();
+  auto opened = continued ? image_->OpenToContinue() : image_->OpenEmpty();
+  if (!opened) {
+    const std::string text = texts_.strSCannotopenfile + "\n" + parameters_.ImagePath + ": " +
+                             FailureCause(texts_, opened.error());
+    return report_.Refuse(texts_.strSTitleERROR, text);
+  }
+  file_ = std::move(*opened);
+  if (continued) {
+    ReportMapContinued(texts_, parameters_.MapPath, map_->Map(), parameters_.DecimalSeparator, report_);
+  } else if (map_) {
+    if (auto saved = map_->Save(map_->Map()); !saved) {
+      return FailWriting(FillPlaceholders(texts_.Checks.strSRescueMapNotSaved, {parameters_.MapPath, saved.error().text}));
+    }
+  }
+  if (plan_) {
+    ReportUsedSpace(texts_, *plan_, parameters_.DevicePath, totalSectors_, extents_->CopiedSectors(),
+                    parameters_.DecimalSeparator, report_);
+  }
+
+  RescueMap unsavedMap(totalSectors_);  // the run's own map when no file keeps it
+  RescueMap& map = map_ ? map_->Map() : unsavedMap;
+  RescueEvents events;
+  if (map_) events.SaveMap = [this](const RescueMap& kept) { return map_->Save(kept); };
+  events.Progress = [this](const RescueMap& now, std::int64_t settled, std::int64_t total) {
+    JobProgress progress = JobReport::ProgressAt(total, settled);
+    progress.FileSizeText = Size(now.SectorsIn(AreaState::Finished) * BytesPerSector);
+    progress.StageText = RescueStageText(texts_, now, parameters_.DecimalSeparator);
+    report_.Progress(progress);
+  };
+  events.PhaseEnded = [this](RescuePhase ended, const RescueMap& now) {
+    ReportRescuePhase(texts_, ended, now, clock_->Elapsed(), parameters_.DecimalSeparator, report_);
+  };
+  clock_.emplace();
+  const RescueResult copy =
+      RescueCopy(*source_, SectorRange{parameters_.FirstSector, parameters_.EndSector}, *file_, 0, *extents_, map,
+                 observer_, events);
+  unreadable_ = copy.Unreadable;
+  unreadableLines_.Take(copy.Unreadable, parameters_.EndSector);
+  unreadableLines_.Close();
+  currentSector_ = parameters_.FirstSector + copy.LeadingSettled;
+  if (copy.SourceEnded) {
+    return EndRescueEarly(FillPlaceholders(
+        texts_.Checks.strSSourceLost,
+        {parameters_.DevicePath, std::to_string(copy.SourceEndedAt), copy.SourceEnded->text}));
+  }
+  if (copy.Written.Stopped()) return EndRescueEarly(parameters_.ImagePath + ": " + copy.Written.Stop->text);
+  if (copy.MapNotSaved) {
+    return EndRescueEarly(
+        FillPlaceholders(texts_.Checks.strSRescueMapNotSaved, {parameters_.MapPath, copy.MapNotSaved->text}));
+  }
+  // The image holds what was read and the zeros of the bad sectors; free
+  // blocks are holes.
+  const std::int64_t imageBytes =
+      (map.SectorsIn(AreaState::Finished) + map.SectorsIn(AreaState::Bad)) * BytesPerSector;
+  const std::string fileSizeLine = texts_.strSFileSizeLabel + Size(imageBytes);
+  const std::int64_t sectorsStored = copy.LeadingSettled;
+  JobOutcome outcome = SoFar();
+  if (copy.Stopped && map_) {
+    // What was read stays for the next run with the map.
+    file_.reset();
+    source_.reset();
+    image_->KeepForLater();
+    outcome.Status = JobStatus::Stopped;
+    report_.Line(fileSizeLine);
+    report_.Line(texts_.StrSUserAbort + std::to_string(currentSector_));
+    report_.Line(StoppedLine(texts_, sectorsStored, totalSectors_, image_->TemporaryPath()));
+    report_.Line(FillPlaceholders(texts_.Checks.strSRescueGoOnLater, {image_->TemporaryPath(), parameters_.MapPath}));
+    SayVerifyNotRun(texts_.Checks.strSWhyRunStopped);
+    SaveLog();
+    outcome.LogNotWritten = logNotWritten_;
+    return outcome;
+  }
+  if (copy.Stopped) {
+    if (sectorsStored == 0 && map.SectorsIn(AreaState::Finished) == 0) return StoppedBeforeTheFirstBlock();
+    outcome.Status = JobStatus::Stopped;
+    std::string stopLine;
+    if (observer_.Confirm(JobQuestion::DeleteImageAfterStop, texts_.StrSDeleteImage)) {
+      file_.reset();
+      if (auto deleted = image_->Discard()) {
+        report_.Line(texts_.StrSDeleteImageText);
+        SayExistingImageKept();
+        stopLine = StoppedNothingKeptLine(texts_, sectorsStored, totalSectors_, parameters_.ImagePath);
+      } else {
+        observer_.ShowError(texts_.strSTitleERROR,
+                            image_->TemporaryPath() + ": " + FailureCause(texts_, deleted.error()));
+        stopLine = StoppedLine(texts_, sectorsStored, totalSectors_, image_->TemporaryPath());
+      }
+    } else {
+      // Kept: only the sectors before the first one not yet settled count,
+      // so the image is cut there and its note says how far it goes.
+      if (auto cut = file_->Truncate(sectorsStored * BytesPerSector); !cut) {
+        return FailWriting(parameters_.ImagePath + ": " + cut.error().text);
+      }
+      if (auto flushed = file_->Flush(); !flushed) {
+        return FailWriting(parameters_.ImagePath + ": " + flushed.error().text);
+      }
+      file_.reset();
+      if (auto named = image_->TakeImageName(StoppedImageNote{sectorsStored, totalSectors_}); !named) {
+        return FailWriting(parameters_.ImagePath + ": " + named.error().text);
+      }
+      stopLine = StoppedLine(texts_, sectorsStored, totalSectors_, parameters_.ImagePath);
+    }
+    report_.Line(texts_.strSFileSizeLabel + Size(sectorsStored * BytesPerSector));
+    report_.Line(texts_.StrSUserAbort + std::to_string(currentSector_));
+    report_.Line(stopLine);
+    SayVerifyNotRun(texts_.Checks.strSWhyRunStopped);
+    SaveLog();
+    outcome.LogNotWritten = logNotWritten_;
+    return outcome;
+  }
+  if (auto completed = CompleteLength(); !completed) {
+    return EndRescueEarly(parameters_.ImagePath + ": " + completed.error().text);
+  }
+  if (auto flushed = file_->Flush(); !flushed) {
+    return EndRescueEarly(parameters_.ImagePath + ": " + flushed.error().text);
+  }
+  file_.reset();
+  source_.reset();
+  const RunClock::Duration elapsed = clock_->Elapsed();
+  if (auto named = image_->TakeImageName(std::nullopt); !named) {
+    return FailWriting(parameters_.ImagePath + ": " + named.error().text);
+  }
+  outcome.Status = unreadable_.Empty() ? JobStatus::Finished : JobStatus::FinishedWithProblems;
+  report_.Line(fileSizeLine);
+  report_.Line(texts_.StrSReady);
+  report_.Line(FinishedLine(texts_, copy.SectorsRead * BytesPerSector, parameters_.ImagePath, elapsed,
+                            parameters_.DecimalSeparator));
+  if (parameters_.Verify) Verify(outcome);
+  SaveLog();
+  outcome.LogNotWritten = logNotWritten_;
+  return outcome;
+}
+
 JobOutcome CreateImageRun::Execute() {
   JobOutcome outcome;
   if (parameters_.ImagePath.empty()) return outcome;  // nothing to write to: not started, no message
@@ -296,6 +500,8 @@ JobOutcome CreateImageRun::Execute() {
     extents_.emplace(totalSectors_);
   }
   if (!PrepareTarget(outcome)) return outcome;
+  const bool rescue = parameters_.Raw && !parameters_.Virtual;
+  if (rescue && !PrepareRescue(outcome)) return outcome;
 
   // The source is opened before the image file is touched, so that a source
   // that cannot be read never costs the user an existing image.
@@ -319,6 +525,7 @@ JobOutcome CreateImageRun::Execute() {
     }
     observer_.Pump();
   }
+  if (rescue) return RescueRawImage();
   // The image is written under its temporary name, which the claim holds:
   // emptied in place (a killed run's file too), never deleted first, since a
   // deleted name would let another job take it while this one writes.

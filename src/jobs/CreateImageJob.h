@@ -30,11 +30,15 @@ struct CreateImageParameters {
   char DecimalSeparator = '.';      // the user's decimal point, for the size texts
   unsigned CompressionThreads = 0;  // blocks compressed at once; 0: one per processor core
   bool UsedSpaceOnly = false;       // read only what the file systems use; their free space is stored as zeros
+  // A raw image's rescue map (GNU ddrescue's mapfile format): kept while the
+  // run goes on, and continued when it exists. Empty: no map file.
+  std::string MapPath{};
 };
 
 // Reads the source range block by block (single sectors where a block fails
 // or comes back short, unreadable sectors zero-filled and named in the memo),
-// stores it as a raw or headed image, flushes it to stable storage, and ends
+// stores it as a raw or headed image (a raw image in the rescue's order,
+// RescueCopy, the good areas first, with its map when one is named), flushes it to stable storage, and ends
 // with the file-size line and "Ready" (or the stop lines). Asks before
 // replacing an existing file and, after a stop, whether to delete the image.
 // The image is written under a temporary name beside its own and takes its

@@ -14,6 +14,9 @@ struct JobProgress {
   std::string FileSizeText;         // create job's file-size label ("< 31.25 MBytes "); else empty
   std::int64_t BytesDone = 0;       // bytes of the range moved so far, for speed and time left
   std::int64_t BytesTotal = 0;      // bytes of the whole range
+  // A rescue's phase and what it still does not know ("pass 1 of 3: 2 MB
+  // still unknown, 0 bytes bad"); empty for the other jobs.
+  std::string StageText;
 };
 
 // The questions a job asks its front end; each is a Yes/No confirmation.

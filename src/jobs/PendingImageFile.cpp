@@ -38,6 +38,10 @@ Outcome<std::unique_ptr<DeviceHandle>> PendingImageFile::OpenEmpty() {
   return platform_.Open(temporaryPath_, OpenMode::CreateAlways);
 }
 
+Outcome<std::unique_ptr<DeviceHandle>> PendingImageFile::OpenToContinue() {
+  return platform_.Open(temporaryPath_, OpenMode::ReadWrite);
+}
+
 Outcome<void> PendingImageFile::Discard() {
   // Only a file this job holds is deleted: a temporary file another living
   // job holds refused this one's claim and is that job's.

@@ -40,6 +40,14 @@ class PendingImageFile {
   // The temporary file, emptied, for writing.
   Outcome<std::unique_ptr<DeviceHandle>> OpenEmpty();
 
+  // The temporary file as an earlier run left it, for writing on: a rescue
+  // that goes on where its map says.
+  Outcome<std::unique_ptr<DeviceHandle>> OpenToContinue();
+
+  // Leaves the temporary file where it is when the run ends, for a later run
+  // to go on with (a rescue whose map says what it holds).
+  void KeepForLater() { settled_ = true; }
+
   // Deletes the temporary file now. Fails only when a file held by this job
   // could not be deleted.
   Outcome<void> Discard();

@@ -94,7 +94,7 @@ constexpr std::array<MessageKeyBinding, 82> LoadOrder{{
     {"strSCompleteSeletedDrive", &MessageTexts::strSCompleteSeletedDrive},
 }};
 
-constexpr std::array<CheckTextBinding, 72> CheckOrder{{
+constexpr std::array<CheckTextBinding, 86> CheckOrder{{
     {"strSDestinationMounted", &CheckTexts::strSDestinationMounted},
     {"strSImageIsDestination", &CheckTexts::strSImageIsDestination},
     {"strSImageOnDestination", &CheckTexts::strSImageOnDestination},
@@ -167,6 +167,20 @@ constexpr std::array<CheckTextBinding, 72> CheckOrder{{
     {"strSUsedSpaceNeedsRecovery", &CheckTexts::strSUsedSpaceNeedsRecovery},
     {"strSFreeSpaceKeepsOldContents", &CheckTexts::strSFreeSpaceKeepsOldContents},
     {"strSUsedSpaceTotal", &CheckTexts::strSUsedSpaceTotal},
+    {"strSRescueCopyPassesDone", &CheckTexts::strSRescueCopyPassesDone},
+    {"strSRescueTrimmingDone", &CheckTexts::strSRescueTrimmingDone},
+    {"strSRescueScrapingDone", &CheckTexts::strSRescueScrapingDone},
+    {"strSRescueStageCopying", &CheckTexts::strSRescueStageCopying},
+    {"strSRescueStageTrimming", &CheckTexts::strSRescueStageTrimming},
+    {"strSRescueStageScraping", &CheckTexts::strSRescueStageScraping},
+    {"strSRescueProgress", &CheckTexts::strSRescueProgress},
+    {"strSRescueMapContinued", &CheckTexts::strSRescueMapContinued},
+    {"strSRescueMapOtherCopy", &CheckTexts::strSRescueMapOtherCopy},
+    {"strSRescueMapUnusable", &CheckTexts::strSRescueMapUnusable},
+    {"strSRescueMapNotSaved", &CheckTexts::strSRescueMapNotSaved},
+    {"strSRescueImageMissing", &CheckTexts::strSRescueImageMissing},
+    {"strSRescueGoOnLater", &CheckTexts::strSRescueGoOnLater},
+    {"strSRescueNothingLeft", &CheckTexts::strSRescueNothingLeft},
 }};
 
 constexpr std::array<DetailTextBinding, 70> DetailOrder{{

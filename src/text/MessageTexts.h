@@ -104,6 +104,21 @@ struct CheckTexts {
   std::string strSUsedSpaceNeedsRecovery;     // partition, what is pending
   std::string strSFreeSpaceKeepsOldContents;
   std::string strSUsedSpaceTotal;             // used size, size of the range
+  // A rescue of a failing disk: its phases, its map file.
+  std::string strSRescueCopyPassesDone;  // the copy passes ended: elapsed time, size left in failed areas
+  std::string strSRescueTrimmingDone;  // elapsed time, size left for scraping
+  std::string strSRescueScrapingDone;  // elapsed time
+  std::string strSRescueStageCopying;  // pass number
+  std::string strSRescueStageTrimming;
+  std::string strSRescueStageScraping;
+  std::string strSRescueProgress;  // stage, size still unknown, size bad
+  std::string strSRescueMapContinued;  // map, size read before, size bad, size still to try
+  std::string strSRescueMapOtherCopy;  // map, the copy it was made for, this copy
+  std::string strSRescueMapUnusable;  // map, why
+  std::string strSRescueMapNotSaved;  // map, why
+  std::string strSRescueImageMissing;  // map, the unfinished image's path
+  std::string strSRescueGoOnLater;  // where the data is kept, map
+  std::string strSRescueNothingLeft;  // map
 };
 
 // The texts the program builds below its windows, each a catalogue message
