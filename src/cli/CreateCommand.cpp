@@ -20,9 +20,9 @@ constexpr const char* CreateUsage =
     "drivecopy list shows: a whole drive by its device path, a partition by its drive's\n"
     "path, '#' and its number (or on Linux by its own node, /dev/sdb1), a floppy by its\n"
     "root or device path, a volume by its drive name, mount point or root path, or a\n"
-    "regular file (taken as a whole drive of its size). A raw image of a failing SOURCE\n"
-    "is read as a rescue: the areas that read well first, then the failed ones trimmed\n"
-    "from both ends and read sector by sector.\n"
+    "regular file (taken as a whole drive of its size). With --map, a raw image of a\n"
+    "failing SOURCE is read as a rescue: the areas that read well first, then the\n"
+    "failed ones trimmed from both ends and read sector by sector.\n"
     "\n"
     "  --compression raw|none|low|medium|high\n"
     "                      raw (the default) stores the sectors back to back; the others\n"
@@ -116,8 +116,7 @@ int RunCreateCommand(Platform& platform, const std::vector<std::string>& args, s
   const auto map = words->Values.find("--map");
   if (map != words->Values.end() && (!compression.first || flags.contains("--virtual"))) {
     err << "drivecopy create: --map keeps the state of a raw image's rescue; "
-        << (compression.first ? "--virtual writes no data" : "a headed image is written in order")
-        << '\n';
+        << (compression.first ? "--virtual writes no data" : "a headed image is written in order") << '\n';
     return 2;
   }
   const std::string& sourceName = words->Names[0];

@@ -114,7 +114,7 @@ class CreateImageRun {
   std::optional<UsedSpacePlan> plan_;  // a used-space run's plan
   std::optional<CopyExtents> extents_;
   std::unique_ptr<DeviceBlockFeed> feed_;
-  std::optional<RunClock> clock_;  // runs from the first block on
+  std::optional<RunClock> clock_;          // runs from the first block on
   std::unique_ptr<RescueMapSession> map_;  // a rescue's map file, when one is named
 
   std::int64_t totalSectors_ = 0;
@@ -299,9 +299,10 @@ bool CreateImageRun::PrepareRescue(JobOutcome& outcome) {
     outcome.Status = outcome.UnreadableSectors > 0 ? JobStatus::FinishedWithProblems : JobStatus::Finished;
     return false;
   }
-  outcome = report_.Refuse(texts_.strSTitleERROR,
-                           FillPlaceholders(texts_.Checks.strSRescueImageMissing,
-                                            {parameters_.MapPath, UnfinishedImagePath(parameters_.ImagePath)}));
+  outcome =
+      report_.Refuse(texts_.strSTitleERROR,
+                     FillPlaceholders(texts_.Checks.strSRescueImageMissing,
+                                      {parameters_.MapPath, UnfinishedImagePath(parameters_.ImagePath)}));
   return false;
 }
 
@@ -322,7 +323,8 @@ JobOutcome CreateImageRun::EndRescueEarly(const std::string& text) {
   source_.reset();
   image_->KeepForLater();
   JobOutcome outcome = report_.Fail(SoFar(), texts_.strSTitleERROR, text);
-  report_.Line(FillPlaceholders(texts_.Checks.strSRescueGoOnLater, {image_->TemporaryPath(), parameters_.MapPath}));
+  report_.Line(
+      FillPlaceholders(texts_.Checks.strSRescueGoOnLater, {image_->TemporaryPath(), parameters_.MapPath}));
   SayVerifyNotRun(texts_.Checks.strSWhyRunFailed);
   SaveLog();
   outcome.LogNotWritten = logNotWritten_;
@@ -342,7 +344,8 @@ JobOutcome CreateImageRun::RescueRawImage() {
     ReportMapContinued(texts_, parameters_.MapPath, map_->Map(), parameters_.DecimalSeparator, report_);
   } else if (map_) {
     if (auto saved = map_->Save(map_->Map()); !saved) {
-      return FailWriting(FillPlaceholders(texts_.Checks.strSRescueMapNotSaved, {parameters_.MapPath, saved.error().text}));
+      return FailWriting(
+          FillPlaceholders(texts_.Checks.strSRescueMapNotSaved, {parameters_.MapPath, saved.error().text}));
     }
   }
   if (plan_) {
@@ -364,9 +367,8 @@ JobOutcome CreateImageRun::RescueRawImage() {
     ReportRescuePhase(texts_, ended, now, clock_->Elapsed(), parameters_.DecimalSeparator, report_);
   };
   clock_.emplace();
-  const RescueResult copy =
-      RescueCopy(*source_, SectorRange{parameters_.FirstSector, parameters_.EndSector}, *file_, 0, *extents_, map,
-                 observer_, events);
+  const RescueResult copy = RescueCopy(*source_, SectorRange{parameters_.FirstSector, parameters_.EndSector},
+                                       *file_, 0, *extents_, map, observer_, events);
   unreadable_ = copy.Unreadable;
   unreadableLines_.Take(copy.Unreadable, parameters_.EndSector);
   unreadableLines_.Close();
@@ -397,7 +399,8 @@ JobOutcome CreateImageRun::RescueRawImage() {
     report_.Line(fileSizeLine);
     report_.Line(texts_.StrSUserAbort + std::to_string(currentSector_));
     report_.Line(StoppedLine(texts_, sectorsStored, totalSectors_, image_->TemporaryPath()));
-    report_.Line(FillPlaceholders(texts_.Checks.strSRescueGoOnLater, {image_->TemporaryPath(), parameters_.MapPath}));
+    report_.Line(
+        FillPlaceholders(texts_.Checks.strSRescueGoOnLater, {image_->TemporaryPath(), parameters_.MapPath}));
     SayVerifyNotRun(texts_.Checks.strSWhyRunStopped);
     SaveLog();
     outcome.LogNotWritten = logNotWritten_;
@@ -500,7 +503,7 @@ JobOutcome CreateImageRun::Execute() {
     extents_.emplace(totalSectors_);
   }
   if (!PrepareTarget(outcome)) return outcome;
-  const bool rescue = parameters_.Raw && !parameters_.Virtual;
+  const bool rescue = parameters_.Raw && !parameters_.Virtual && !parameters_.MapPath.empty();
   if (rescue && !PrepareRescue(outcome)) return outcome;
 
   // The source is opened before the image file is touched, so that a source

@@ -110,6 +110,12 @@ class RescueRun {
   bool Save();
   void StartPhase(RescuePhase phase, int pass, std::int64_t sector);
   void Tell();
+  // Tells the progress once for each block (by the block rule) of the
+  // `count` sectors just stored from `sector` on, as a copy in order does.
+  // A stop asked for on the way ends the read after the block in hand: the
+  // blocks after it are taken back (not tried), as if they had not been
+  // read. False then.
+  bool TellBlocks(std::int64_t sector, std::int64_t count);
   RescueResult Finish(bool reachedTheEnd);
 
   DeviceHandle& source_;
@@ -146,8 +152,9 @@ std::optional<SectorRange> RescueRun::NextWork(AreaState state, std::int64_t sec
   while (sector < sectors_) {
     const std::optional<SectorRange> area = map_.NextIn(state, sector);
     if (!area) return std::nullopt;
-    auto copy = std::lower_bound(toCopy_.begin(), toCopy_.end(), area->FirstSector,
-                                 [](const SectorRange& range, std::int64_t at) { return range.EndSector <= at; });
+    auto copy =
+        std::lower_bound(toCopy_.begin(), toCopy_.end(), area->FirstSector,
+                         [](const SectorRange& range, std::int64_t at) { return range.EndSector <= at; });
     if (copy == toCopy_.end()) return std::nullopt;
     const SectorRange clipped{std::max(area->FirstSector, copy->FirstSector),
                               std::min(area->EndSector, copy->EndSector)};
@@ -162,8 +169,9 @@ std::optional<SectorRange> RescueRun::PreviousWork(AreaState state, std::int64_t
     const std::optional<SectorRange> area = map_.PreviousIn(state, sector);
     if (!area) return std::nullopt;
     // The last range to copy that begins before the area's end.
-    auto copy = std::lower_bound(toCopy_.begin(), toCopy_.end(), area->EndSector,
-                                 [](const SectorRange& range, std::int64_t at) { return range.FirstSector < at; });
+    auto copy =
+        std::lower_bound(toCopy_.begin(), toCopy_.end(), area->EndSector,
+                         [](const SectorRange& range, std::int64_t at) { return range.FirstSector < at; });
     if (copy == toCopy_.begin()) return std::nullopt;
     --copy;
     const SectorRange clipped{std::max(area->FirstSector, copy->FirstSector),
@@ -181,6 +189,27 @@ std::int64_t RescueRun::Settled() const {
 void RescueRun::Tell() {
   if (events_.Progress) events_.Progress(map_, Settled(), total_);
   observer_.Pump();
+}
+
+bool RescueRun::TellBlocks(std::int64_t sector, std::int64_t count) {
+  const std::int64_t wholeBlocksEnd = sectors_ / BlockSectors * BlockSectors;
+  std::int64_t settled = Settled() - count;
+  for (std::int64_t at = sector; at < sector + count;) {
+    const std::int64_t blockEnd =
+        at < wholeBlocksEnd ? std::min(wholeBlocksEnd, (at / BlockSectors + 1) * BlockSectors) : at + 1;
+    const std::int64_t next = std::min(sector + count, blockEnd);
+    settled += next - at;
+    if (events_.Progress) events_.Progress(map_, settled, total_);
+    observer_.Pump();
+    at = next;
+    if (at < sector + count && observer_.StopRequested()) {
+      map_.Mark({at, sector + count}, AreaState::NotTried);
+      result_.SectorsRead -= sector + count - at;
+      result_.Stopped = true;
+      return false;
+    }
+  }
+  return true;
 }
 
 bool RescueRun::StopNow() {
@@ -233,10 +262,10 @@ ReadResult RescueRun::ReadInto(AlignedBuffer& into, std::int64_t sector, std::in
 
 bool RescueRun::SourceGone(std::int64_t sector, const ReadResult& read) {
   if (!read.Gone) return false;
-  result_.SourceEnded = read.Error && read.Error->kind == FailureKind::DeviceGone
-                            ? *read.Error
-                            : Failure::Because(Detail(&DetailTexts::strSDeviceNoLongerPresent),
-                                               FailureKind::DeviceGone);
+  result_.SourceEnded =
+      read.Error && read.Error->kind == FailureKind::DeviceGone
+          ? *read.Error
+          : Failure::Because(Detail(&DetailTexts::strSDeviceNoLongerPresent), FailureKind::DeviceGone);
   result_.SourceEndedAt = first_ + sector;
   return true;
 }
@@ -292,8 +321,8 @@ bool RescueRun::CopyPass(int pass, Direction direction, bool skipping) {
   const bool forwards = direction == Direction::Forwards;
   const bool resumed = map_.Phase == RescuePhase::Copying && map_.Pass == pass;
   StartPhase(RescuePhase::Copying, pass, forwards ? 0 : sectors_);
-  std::int64_t position = resumed ? std::clamp<std::int64_t>(map_.CurrentSector, 0, sectors_)
-                                  : (forwards ? 0 : sectors_);
+  std::int64_t position =
+      resumed ? std::clamp<std::int64_t>(map_.CurrentSector, 0, sectors_) : (forwards ? 0 : sectors_);
   std::int64_t skip = kFirstSkipSectors;
   // After an error, reads are one cluster each until one succeeds; after a
   // large read failed, also until its end has been passed, so that the
@@ -305,8 +334,7 @@ bool RescueRun::CopyPass(int pass, Direction direction, bool skipping) {
         forwards ? NextWork(AreaState::NotTried, position) : PreviousWork(AreaState::NotTried, position);
     if (!work) break;
     if (StopNow()) return false;
-    const bool narrowing =
-        forwards ? work->FirstSector < narrowUntil : work->EndSector > narrowUntil;
+    const bool narrowing = forwards ? work->FirstSector < narrowUntil : work->EndSector > narrowUntil;
     const std::int64_t size = clusters || narrowing ? kClusterSectors : kGroupSectors;
     std::int64_t sector = 0;
     std::int64_t end = 0;
@@ -324,8 +352,9 @@ bool RescueRun::CopyPass(int pass, Direction direction, bool skipping) {
     if (forwards && read.Good == count && count == kGroupSectors && end >= narrowUntil) {
       // All went well: the next large read goes on while this one is written.
       if (const std::optional<SectorRange> next = NextWork(AreaState::NotTried, end)) {
-        ReadAhead(next->FirstSector,
-                  std::min(next->EndSector, AlignUp(next->FirstSector + 1, kGroupSectors)) - next->FirstSector);
+        ReadAhead(
+            next->FirstSector,
+            std::min(next->EndSector, AlignUp(next->FirstSector + 1, kGroupSectors)) - next->FirstSector);
       }
     }
     if (read.Good > 0 && !Store(sector, read.Good)) return false;
@@ -348,7 +377,11 @@ bool RescueRun::CopyPass(int pass, Direction direction, bool skipping) {
         position = forwards ? end : sector;
       }
     }
-    Tell();
+    if (read.Good > 0) {
+      if (!TellBlocks(sector, read.Good)) return false;
+    } else {
+      Tell();
+    }
   }
   return true;
 }

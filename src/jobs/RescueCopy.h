@@ -39,7 +39,7 @@ struct RescueResult {
   // Sectors from the range's start that are all settled (read, bad, or
   // free and not to be read): what a stopped run has copied without a gap.
   std::int64_t LeadingSettled = 0;
-  std::int64_t SectorsRead = 0;           // sectors this run read and stored
+  std::int64_t SectorsRead = 0;        // sectors this run read and stored
   std::optional<Failure> MapNotSaved;  // saving the map failed, which ended the rescue
 };
 

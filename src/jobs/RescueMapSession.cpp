@@ -28,15 +28,16 @@ RescueMapSession::RescueMapSession(Platform& platform, std::string path, RescueM
 std::string RescueMapSession::TimeNow() const {
   const LocalTime now = platform_.Now();
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", now.Date.Year, now.Date.Month, now.Date.Day,
-                now.Hour, now.Minute, now.Second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", now.Date.Year, now.Date.Month,
+                now.Date.Day, now.Hour, now.Minute, now.Second);
   return text;
 }
 
 std::unique_ptr<RescueMapSession> RescueMapSession::Open(Platform& platform, const MessageTexts& texts,
                                                          const std::string& path,
                                                          const RescueMapIdentity& identity,
-                                                         const std::string& commandLine, std::string& refusal) {
+                                                         const std::string& commandLine,
+                                                         std::string& refusal) {
   const std::int64_t sectors = identity.SourceSectors.SectorCount();
   auto loaded = LoadRescueMap(platform, path);
   if (!loaded) {
@@ -48,18 +49,19 @@ std::unique_ptr<RescueMapSession> RescueMapSession::Open(Platform& platform, con
     LoadedRescueMap& found = **loaded;
     const bool otherCopy = found.Identity ? *found.Identity != identity : found.Map.Sectors() != sectors;
     if (otherCopy || found.Map.Sectors() != sectors) {
-      const std::string madeFor =
-          found.Identity ? CopyEnd(found.Identity->SourcePath, found.Identity->SourceSectors) + " → " +
-                               found.Identity->DestinationPath
-                         : std::to_string(found.Map.Sectors()) + " sectors";
-      refusal = FillPlaceholders(texts.Checks.strSRescueMapOtherCopy,
-                                 {path, madeFor,
-                                  CopyEnd(identity.SourcePath, identity.SourceSectors) + " → " +
-                                      identity.DestinationPath});
+      const std::string madeFor = found.Identity
+                                      ? CopyEnd(found.Identity->SourcePath, found.Identity->SourceSectors) +
+                                            " → " + found.Identity->DestinationPath
+                                      : std::to_string(found.Map.Sectors()) + " sectors";
+      refusal = FillPlaceholders(
+          texts.Checks.strSRescueMapOtherCopy,
+          {path, madeFor,
+           CopyEnd(identity.SourcePath, identity.SourceSectors) + " → " + identity.DestinationPath});
       return nullptr;
     }
     const bool continued = found.Map.SectorsIn(AreaState::NotTried) < found.Map.Sectors();
-    session.reset(new RescueMapSession(platform, path, identity, commandLine, std::move(found.Map), continued));
+    session.reset(
+        new RescueMapSession(platform, path, identity, commandLine, std::move(found.Map), continued));
     return session;
   }
   session.reset(new RescueMapSession(platform, path, identity, commandLine, RescueMap(sectors), false));

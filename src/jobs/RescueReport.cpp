@@ -49,8 +49,8 @@ std::string RescueStageText(const MessageTexts& texts, const RescueMap& map, cha
 
 void ReportRescuePhase(const MessageTexts& texts, RescuePhase ended, const RescueMap& map,
                        RunClock::Duration elapsed, char decimalSeparator, JobReport& report) {
-  const std::string time =
-      DurationText(std::chrono::duration_cast<std::chrono::seconds>(elapsed + std::chrono::milliseconds(500)).count());
+  const std::string time = DurationText(
+      std::chrono::duration_cast<std::chrono::seconds>(elapsed + std::chrono::milliseconds(500)).count());
   switch (ended) {
     case RescuePhase::Copying:
       report.Line(FillPlaceholders(
@@ -59,8 +59,9 @@ void ReportRescuePhase(const MessageTexts& texts, RescuePhase ended, const Rescu
                              decimalSeparator)}));
       break;
     case RescuePhase::Trimming:
-      report.Line(FillPlaceholders(texts.Checks.strSRescueTrimmingDone,
-                                   {time, SectorsText(map.SectorsIn(AreaState::NotScraped), decimalSeparator)}));
+      report.Line(
+          FillPlaceholders(texts.Checks.strSRescueTrimmingDone,
+                           {time, SectorsText(map.SectorsIn(AreaState::NotScraped), decimalSeparator)}));
       break;
     case RescuePhase::Scraping:
     case RescuePhase::Finished:

@@ -78,8 +78,8 @@ SectorRanges Ranges(std::initializer_list<SectorRange> ranges) {
 
 std::vector<std::byte> WithZerosAt(std::vector<std::byte> bytes, const SectorRanges& bad) {
   for (const SectorRange& range : bad) {
-    std::fill(bytes.begin() + range.FirstSector * BytesPerSector, bytes.begin() + range.EndSector * BytesPerSector,
-              std::byte{0});
+    std::fill(bytes.begin() + range.FirstSector * BytesPerSector,
+              bytes.begin() + range.EndSector * BytesPerSector, std::byte{0});
   }
   return bytes;
 }
@@ -125,7 +125,8 @@ TEST(RescueCopy, CopiesEveryReadableSectorWithTheGoodAreasFirst) {
       {"across a 64 KiB boundary", Ranges({{10200, 10300}}), 512, Ranges({{10200, 10300}})},
       {"three areas", Ranges({{100, 101}, {12000, 14048}, {30000, 30600}}), 512,
        Ranges({{100, 101}, {12000, 14048}, {30000, 30600}})},
-      {"4096-byte sectors", Ranges({{1003, 1004}, {20001, 20002}}), 4096, Ranges({{1000, 1008}, {20000, 20008}})},
+      {"4096-byte sectors", Ranges({{1003, 1004}, {20001, 20002}}), 4096,
+       Ranges({{1000, 1008}, {20000, 20008}})},
   };
   const std::vector<std::byte> source = test_support::PatternSectors(kSectors, 3);
   for (const Case& c : cases) {
