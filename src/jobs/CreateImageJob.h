@@ -30,6 +30,10 @@ struct CreateImageParameters {
   char DecimalSeparator = '.';      // the user's decimal point, for the size texts
   unsigned CompressionThreads = 0;  // blocks compressed at once; 0: one per processor core
   bool UsedSpaceOnly = false;       // read only what the file systems use; their free space is stored as zeros
+  // Go on with the headed image a stopped or killed run of the same source
+  // left (its temporary file, else the image), instead of starting anew.
+  // Only for a headed image (Raw false) written for real (Virtual false).
+  bool Resume = false;
 };
 
 // Reads the source range block by block (single sectors where a block fails
@@ -40,6 +44,15 @@ struct CreateImageParameters {
 // The image is written under a temporary name beside its own and takes its
 // name only when the run ends with an image to keep (PendingImageFile), so a
 // file of that name stays as it was until then, whatever ends the run.
+//
+// With Resume, the headed image a stopped run kept (under its own name) or a
+// killed run left (under the temporary name, looked at first) is continued
+// instead: it must be one of the same source as the set-up prepared it; its
+// blocks are walked (ImageContinuation) and it is cut after the last
+// complete one, the copy goes on from there, and the file ends as an
+// uninterrupted run would have written it. A stopped image is moved to the
+// temporary name first, so that a kill while it is continued leaves it where
+// the next run looks; a failure keeps it there, to be continued again.
 JobOutcome RunCreateImageJob(Platform& platform, const MessageTexts& texts,
                              const CreateImageParameters& parameters, OperationMemo& memo,
                              JobObserver& observer);

@@ -40,6 +40,22 @@ class PendingImageFile {
   // The temporary file, emptied, for writing.
   Outcome<std::unique_ptr<DeviceHandle>> OpenEmpty();
 
+  // The temporary file as it is, for reading and going on writing it.
+  Outcome<std::unique_ptr<DeviceHandle>> OpenAsItIs();
+
+  // The image under its own name (a stopped run's, to be continued) takes
+  // the temporary name in one step, replacing the empty file the claim made
+  // there, so that a kill while it is continued leaves it where the next
+  // run looks first. The claim on the image's name goes on holding the
+  // file, now as the temporary one, and the name stays claimed: another
+  // job writing this image is still refused. Only after Claim.
+  Outcome<void> ContinueImage();
+
+  // Leaves the temporary file where it is when the job ends, unnamed and
+  // not deleted: what it holds can still be continued. Its claim ends with
+  // this object.
+  void Keep() { settled_ = true; }
+
   // Deletes the temporary file now. Fails only when a file held by this job
   // could not be deleted.
   Outcome<void> Discard();

@@ -42,6 +42,15 @@ class DeviceHandle {
   // Brings everything written so far to stable storage.
   virtual Outcome<void> Flush() = 0;
 
+  // Cuts a regular file opened for writing to `bytes` bytes (a file shorter
+  // than that is not grown); the position afterwards is not defined. A device
+  // has a size of its own and refuses, as does a handle that cannot (the
+  // default).
+  virtual Outcome<void> Truncate(std::int64_t bytes) {
+    (void)bytes;
+    return Failure::Because("only a file opened for writing can be cut short");
+  }
+
   // Size of the file or device in bytes.
   virtual Outcome<std::int64_t> Size() = 0;
 

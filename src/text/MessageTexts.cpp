@@ -94,7 +94,7 @@ constexpr std::array<MessageKeyBinding, 82> LoadOrder{{
     {"strSCompleteSeletedDrive", &MessageTexts::strSCompleteSeletedDrive},
 }};
 
-constexpr std::array<CheckTextBinding, 72> CheckOrder{{
+constexpr std::array<CheckTextBinding, 83> CheckOrder{{
     {"strSDestinationMounted", &CheckTexts::strSDestinationMounted},
     {"strSImageIsDestination", &CheckTexts::strSImageIsDestination},
     {"strSImageOnDestination", &CheckTexts::strSImageOnDestination},
@@ -167,6 +167,17 @@ constexpr std::array<CheckTextBinding, 72> CheckOrder{{
     {"strSUsedSpaceNeedsRecovery", &CheckTexts::strSUsedSpaceNeedsRecovery},
     {"strSFreeSpaceKeepsOldContents", &CheckTexts::strSFreeSpaceKeepsOldContents},
     {"strSUsedSpaceTotal", &CheckTexts::strSUsedSpaceTotal},
+    {"strSResumeContinuing", &CheckTexts::strSResumeContinuing},
+    {"strSResumeCutTail", &CheckTexts::strSResumeCutTail},
+    {"strSResumeNoImage", &CheckTexts::strSResumeNoImage},
+    {"strSResumeRawImage", &CheckTexts::strSResumeRawImage},
+    {"strSResumeEmptyFile", &CheckTexts::strSResumeEmptyFile},
+    {"strSResumeNotContinuable", &CheckTexts::strSResumeNotContinuable},
+    {"strSResumeOtherSource", &CheckTexts::strSResumeOtherSource},
+    {"strSResumeFieldDiffers", &CheckTexts::strSResumeFieldDiffers},
+    {"strSResumeStartAnew", &CheckTexts::strSResumeStartAnew},
+    {"strSResumeNothingLeft", &CheckTexts::strSResumeNothingLeft},
+    {"strSResumableKept", &CheckTexts::strSResumableKept},
 }};
 
 constexpr std::array<DetailTextBinding, 70> DetailOrder{{

@@ -104,6 +104,18 @@ struct CheckTexts {
   std::string strSUsedSpaceNeedsRecovery;     // partition, what is pending
   std::string strSFreeSpaceKeepsOldContents;
   std::string strSUsedSpaceTotal;             // used size, size of the range
+  // Continuing a headed image that a stopped or killed create left (create --resume).
+  std::string strSResumeContinuing;      // image file, sector it goes on from, sectors of the range, size kept
+  std::string strSResumeCutTail;         // file, bytes removed, why the block there is not whole
+  std::string strSResumeNoImage;         // image file, its temporary file
+  std::string strSResumeRawImage;        // file
+  std::string strSResumeEmptyFile;       // file
+  std::string strSResumeNotContinuable;  // file, why
+  std::string strSResumeOtherSource;     // file, source, the fields that differ (strSResumeFieldDiffers each)
+  std::string strSResumeFieldDiffers;    // field name, value in the image, value now
+  std::string strSResumeStartAnew;
+  std::string strSResumeNothingLeft;  // image file, sectors it holds
+  std::string strSResumableKept;      // image file, why it could not be written, the file kept
 };
 
 // The texts the program builds below its windows, each a catalogue message

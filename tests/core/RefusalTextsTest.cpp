@@ -149,7 +149,7 @@ void CheckEveryKeyHasAllSixLanguagesWithTheSameSlots(std::span<const Binding> bi
                                                         "strSWhyRunFailed",       "strSWhyVirtualRun",
                                                         "strSNoFileSystemFound",  "strSCloneTableNotReread",
                                                         "strSUsedSpaceOnly",      "strSWhyNoMapRead",
-                                                        "strSFreeSpaceKeepsOldContents"};
+                                                        "strSFreeSpaceKeepsOldContents", "strSResumeStartAnew"};
     if (needsSlots && !slotless.contains(binding.Key)) EXPECT_FALSE(englishSlots.empty()) << binding.Key;
     for (int language = 1; language <= LanguageCount; ++language) {
       const std::string& text = row->Texts[static_cast<std::size_t>(language - 1)];

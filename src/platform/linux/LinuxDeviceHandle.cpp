@@ -284,6 +284,15 @@ Outcome<void> LinuxDeviceHandle::Flush() {
   return {};
 }
 
+Outcome<void> LinuxDeviceHandle::Truncate(std::int64_t bytes) {
+  if (isBlockDevice_ || bytes < 0) return ErrnoError(EINVAL);
+  auto size = Size();
+  if (!size) return size.error();
+  if (*size <= bytes) return {};
+  if (::ftruncate(fd_.Get(), static_cast<off_t>(bytes)) != 0) return ErrnoError(errno);
+  return {};
+}
+
 Outcome<std::int64_t> LinuxDeviceHandle::Size() {
   if (isBlockDevice_) {
     std::uint64_t bytes = 0;

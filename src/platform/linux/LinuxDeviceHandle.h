@@ -35,6 +35,8 @@ class LinuxDeviceHandle final : public DeviceHandle {
   // A block device's BLKZEROOUT, a regular file's zero range (fallocate).
   Outcome<void> WriteZeros(std::int64_t offset, std::int64_t bytes) override;
   Outcome<void> Flush() override;
+  // ftruncate of a regular file; a block device refuses (EINVAL).
+  Outcome<void> Truncate(std::int64_t bytes) override;
   Outcome<std::int64_t> Size() override;
   std::optional<PARTITION_INFORMATION> QueryPartitionInfo() override;
   std::optional<DISK_GEOMETRY> QueryGeometry() override;

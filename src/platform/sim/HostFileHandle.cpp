@@ -91,6 +91,16 @@ Outcome<std::size_t> HostFileHandle::Write(std::span<const std::byte> data) {
 
 Outcome<void> HostFileHandle::Flush() { return file_.Sync(); }
 
+Outcome<void> HostFileHandle::Truncate(std::int64_t bytes) {
+  if (!writable_ || bytes < 0) return WindowsError(ErrorAccessDenied);
+  auto size = Size();
+  if (!size) return size.error();
+  if (*size <= bytes) return {};
+  if (auto cut = file_.Resize(bytes); !cut) return cut.error();
+  if (area_) area_->Release(*size - bytes);
+  return {};
+}
+
 Outcome<std::int64_t> HostFileHandle::Size() { return file_.Size(); }
 
 }  // namespace drivecopy::sim

@@ -122,6 +122,19 @@ class WindowsDeviceHandle final : public DeviceHandle {
     return {};
   }
 
+  // A file's end moved back (SetFileInformationByHandle); a device refuses.
+  Outcome<void> Truncate(std::int64_t bytes) override {
+    if (isDevice_ || bytes < 0) return WindowsFailure(ERROR_INVALID_FUNCTION);
+    auto size = Size();
+    if (!size) return size.error();
+    if (*size <= bytes) return {};
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = bytes;
+    if (!::SetFileInformationByHandle(handle_.Get(), FileEndOfFileInfo, &end, sizeof end))
+      return LastWindowsFailure();
+    return {};
+  }
+
   Outcome<std::int64_t> Size() override {
     if (isDevice_) {
       GET_LENGTH_INFORMATION length{};
