@@ -51,6 +51,12 @@ std::int64_t BytesOfFile(Platform& platform, const std::string& path) {
   return size ? *size : 0;
 }
 
+// A size text without the blank every size text ends with, for the middle of a sentence.
+std::string WithoutEndBlank(std::string text) {
+  if (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 // One run of the create job; lives for one call of RunCreateImageJob.
 class CreateImageRun {
  public:
@@ -484,7 +490,7 @@ bool CreateImageRun::FindImageToContinue(JobOutcome& ended) {
   }
   report_.Line(FillPlaceholders(texts_.Checks.strSResumeContinuing,
                                 {imagePath, GroupedNumber(found.Sectors, separator),
-                                 GroupedNumber(totalSectors_, separator), Size(keptBlockBytes_)}));
+                                 GroupedNumber(totalSectors_, separator), WithoutEndBlank(Size(keptBlockBytes_))}));
   auto continued = ImageWriter::Continue(*file_, parameters_.Header, std::move(found.BlockOffsets), found.Sectors);
   if (!continued) {
     ended = FailWriting(parameters_.ImagePath + ": " + continued.error().text);

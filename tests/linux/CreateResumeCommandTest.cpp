@@ -129,21 +129,24 @@ TEST_F(CreateResume, AKilledRunIsContinuedFromItsLastCompleteBlock) {
   ASSERT_FALSE(fs::exists(killed));
   const auto left = WholeFile(killed + ".drivecopy-partial");
   ASSERT_LT(left.size(), fs::file_size(reference_)) << "the kill came too late";
-
+  // Block offsets are those of the uninterrupted image up to where the kill
+  // came; block 20 lies well before it.
+  const std::int64_t block20 = test_support::HeadedImageBlockOffset(reference_, 20);
+  ASSERT_LT(block20 + 300, static_cast<std::int64_t>(left.size())) << "the kill came too early";
+  std::vector<std::byte> cutShort(left.begin(), left.begin() + block20 - 5);
+  std::vector<std::byte> garbage(left.begin(), left.begin() + block20);
+  const auto noise = test_support::PseudoRandomBytes(300, 42);
+  garbage.insert(garbage.end(), noise.begin(), noise.end());
   struct Case {
     const char* Name;
     std::vector<std::byte> Partial;
-    bool Torn;  // the memo names the bytes cut off
+    std::int64_t ContinuedFrom;  // -1: wherever the kill left the last complete block
+    const char* CutOff;          // the memo's words for what was removed; "" for nothing
   };
-  auto torn = left;
-  torn.resize(torn.size() - 5);
-  auto garbage = left;
-  const auto noise = test_support::PseudoRandomBytes(300, 42);
-  garbage.insert(garbage.end(), noise.begin(), noise.end());
   const Case cases[] = {
-      {"as-killed.img", left, false},
-      {"last-block-cut-short.img", torn, true},
-      {"garbage-after-last-block.img", garbage, true},
+      {"as-killed.img", left, -1, ""},
+      {"last-block-cut-short.img", cutShort, 19 * 128, "held no complete block and were removed (block 19 "},
+      {"garbage-after-last-block.img", garbage, 20 * 128, "The last 300 bytes of "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -152,9 +155,13 @@ TEST_F(CreateResume, AKilledRunIsContinuedFromItsLastCompleteBlock) {
     const ProgramRun resumed = RunDrivecopy(Create(*disk_, image, true));
     ASSERT_EQ(resumed.ExitCode, 0) << resumed;
     const std::int64_t from = ContinuedFrom(resumed, image);
-    EXPECT_GT(from, 0) << resumed;
-    EXPECT_LT(from, kDiskSectors) << resumed;
-    if (c.Torn) EXPECT_NE(resumed.Out.find("held no complete block and were removed"), std::string::npos) << resumed;
+    if (c.ContinuedFrom >= 0) {
+      EXPECT_EQ(from, c.ContinuedFrom) << resumed;
+    } else {
+      EXPECT_GE(from, 20 * 128) << resumed;
+      EXPECT_LT(from, kDiskSectors) << resumed;
+    }
+    EXPECT_NE(resumed.Out.find(c.CutOff), std::string::npos) << resumed;
     ExpectTheUninterruptedImage(image);
   }
 
