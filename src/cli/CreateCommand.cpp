@@ -83,11 +83,10 @@ std::string CompressionCaption(const MessageTexts& texts, CompressionLevel level
 
 int RunCreateCommand(Platform& platform, const std::vector<std::string>& args, std::ostream& out,
                      std::ostream& err, const TerminalSetup& terminal) {
-  const auto words = ParseCommandWords(
-      "create", args,
-      {"--virtual", "--valid-partitions", "--log", "--yes", "--delete-on-stop", "--verify", "--used-only",
-       "--resume"},
-      {"--compression"}, 2, err);
+  const auto words = ParseCommandWords("create", args,
+                                       {"--virtual", "--valid-partitions", "--log", "--yes",
+                                        "--delete-on-stop", "--verify", "--used-only", "--resume"},
+                                       {"--compression"}, 2, err);
   if (!words) return 2;
   if (words->Help) {
     out << CreateUsage;

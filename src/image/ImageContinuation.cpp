@@ -30,11 +30,13 @@ std::optional<std::vector<std::int64_t>> TrustedIndex(DeviceHandle& file, const 
                                                       std::int64_t rangeSectors) {
   const ImageHeader& header = reader.Header();
   const std::int64_t stored = header.SectorsStored;
-  if (header.IndexOffset <= 0 || header.IndexSize <= 0 || header.HeaderSize != ImageHeaderSize) return std::nullopt;
+  if (header.IndexOffset <= 0 || header.IndexSize <= 0 || header.HeaderSize != ImageHeaderSize)
+    return std::nullopt;
   if (stored < 0 || stored > rangeSectors) return std::nullopt;
   // A stopped run stored a leading run of the range's blocks.
   const std::int64_t blocks = BlockCount(stored);
-  if (blocks > BlockCount(rangeSectors) || BlockFirstSector(rangeSectors, blocks) != stored) return std::nullopt;
+  if (blocks > BlockCount(rangeSectors) || BlockFirstSector(rangeSectors, blocks) != stored)
+    return std::nullopt;
   if (header.IndexSize != 8 * (blocks + 1) || header.IndexOffset < reader.FirstBlockOffset() ||
       header.IndexOffset > reader.FileSize() - header.IndexSize ||
       header.IndexOffset + header.IndexSize != reader.FileSize()) {
@@ -47,9 +49,9 @@ std::optional<std::vector<std::int64_t>> TrustedIndex(DeviceHandle& file, const 
     auto entry = cursor.Next();
     if (!entry) return std::nullopt;
     // Every block takes its length field and a few stream bytes.
-    if (offsets.empty() ? *entry != reader.FirstBlockOffset()
-                        : offsets.back() > std::numeric_limits<std::int64_t>::max() - 8 ||
-                              *entry <= offsets.back() + 8) {
+    if (offsets.empty()
+            ? *entry != reader.FirstBlockOffset()
+            : offsets.back() > std::numeric_limits<std::int64_t>::max() - 8 || *entry <= offsets.back() + 8) {
       return std::nullopt;
     }
     offsets.push_back(*entry);

@@ -141,7 +141,8 @@ Outcome<void> ImageWriter::Finish() {
     for (std::size_t first = 0; first < index_.size(); first += kIndexPieceEntries) {
       const std::size_t count = std::min(kIndexPieceEntries, index_.size() - first);
       piece.resize(8 * count);
-      for (std::size_t i = 0; i < count; ++i) StoreLittleEndian<std::int64_t>(piece.data() + 8 * i, index_[first + i]);
+      for (std::size_t i = 0; i < count; ++i)
+        StoreLittleEndian<std::int64_t>(piece.data() + 8 * i, index_[first + i]);
       if (auto written = WriteWhole(*file_, piece, Detail(&DetailTexts::strSWhatImageBlockIndex)); !written) {
         return Failed(written.error());
       }

@@ -323,7 +323,8 @@ bool CreateImageRun::StartImage(JobOutcome& refusal) {
   const ImageFormat format = parameters_.Raw ? ImageFormat::Raw : ImageFormat::Headed;
   auto started = ImageWriter::Start(*file_, format, parameters_.Header, parameters_.Virtual);
   if (!started) {
-    refusal = report_.Fail(SoFar(), texts_.strSTitleERROR, parameters_.ImagePath + ": " + started.error().text);
+    refusal =
+        report_.Fail(SoFar(), texts_.strSTitleERROR, parameters_.ImagePath + ": " + started.error().text);
     return false;
   }
   writer_.emplace(std::move(*started));
@@ -338,9 +339,12 @@ std::string CreateImageRun::HeaderDifferences(const ImageHeader& found) const {
     differences += FillPlaceholders(texts_.Checks.strSResumeFieldDiffers, {field, inImage, nowText});
   };
   auto number = [](std::int64_t value) { return std::to_string(value); };
-  if (found.SectorCount != now.SectorCount) differ("SectorCount", number(found.SectorCount), number(now.SectorCount));
-  if (found.LastSector != now.LastSector) differ("LastSector", number(found.LastSector), number(now.LastSector));
-  if (found.FirstSector != now.FirstSector) differ("FirstSector", number(found.FirstSector), number(now.FirstSector));
+  if (found.SectorCount != now.SectorCount)
+    differ("SectorCount", number(found.SectorCount), number(now.SectorCount));
+  if (found.LastSector != now.LastSector)
+    differ("LastSector", number(found.LastSector), number(now.LastSector));
+  if (found.FirstSector != now.FirstSector)
+    differ("FirstSector", number(found.FirstSector), number(now.FirstSector));
   if (found.SourceKind != now.SourceKind) {
     auto kind = [](std::uint8_t tag) {
       static constexpr char digits[] = "0123456789ABCDEF";
@@ -425,7 +429,8 @@ bool CreateImageRun::FindImageToContinue(JobOutcome& ended) {
       ended = RefuseToContinue(FillPlaceholders(texts_.Checks.strSResumeRawImage, {foundPath}));
       return false;
     case ImageContinuation::Found::Unreadable:
-      ended = RefuseToContinue(FillPlaceholders(texts_.Checks.strSResumeNotContinuable, {foundPath, found.Fault}));
+      ended = RefuseToContinue(
+          FillPlaceholders(texts_.Checks.strSResumeNotContinuable, {foundPath, found.Fault}));
       return false;
     case ImageContinuation::Found::Stopped:
       // Nothing was changed; the run ends as one stopped before its first block.
@@ -457,15 +462,16 @@ bool CreateImageRun::FindImageToContinue(JobOutcome& ended) {
 
   if (fromPartial && imageExisted_) {
     // The image there is replaced by the continued one at its end.
-    if (!observer_.Confirm(JobQuestion::OverwriteImageFile, FillPlaceholders(texts_.strSFileExist, {imagePath}))) {
+    if (!observer_.Confirm(JobQuestion::OverwriteImageFile,
+                           FillPlaceholders(texts_.strSFileExist, {imagePath}))) {
       return false;
     }
     observer_.Pump();
   }
   if (!fromPartial) {
     if (auto moved = image_->ContinueImage(); !moved) {
-      ended = report_.Refuse(texts_.strSTitleERROR,
-                             texts_.strSCannotopenfile + "\n" + imagePath + ": " + FailureCause(texts_, moved.error()));
+      ended = report_.Refuse(texts_.strSTitleERROR, texts_.strSCannotopenfile + "\n" + imagePath + ": " +
+                                                        FailureCause(texts_, moved.error()));
       return false;
     }
     // It is no longer there under its own name: it is the one written.
@@ -485,13 +491,16 @@ bool CreateImageRun::FindImageToContinue(JobOutcome& ended) {
   keptBlockBytes_ = found.End() - found.BlockOffsets.front();
   currentSector_ = parameters_.FirstSector + found.Sectors;
   if (!found.TornBlock.empty()) {
-    report_.Line(FillPlaceholders(texts_.Checks.strSResumeCutTail,
-                                  {foundPath, GroupedNumber(found.BytesAfter(), separator), found.TornBlock}));
+    report_.Line(
+        FillPlaceholders(texts_.Checks.strSResumeCutTail,
+                         {foundPath, GroupedNumber(found.BytesAfter(), separator), found.TornBlock}));
   }
-  report_.Line(FillPlaceholders(texts_.Checks.strSResumeContinuing,
-                                {imagePath, GroupedNumber(found.Sectors, separator),
-                                 GroupedNumber(totalSectors_, separator), WithoutEndBlank(Size(keptBlockBytes_))}));
-  auto continued = ImageWriter::Continue(*file_, parameters_.Header, std::move(found.BlockOffsets), found.Sectors);
+  report_.Line(
+      FillPlaceholders(texts_.Checks.strSResumeContinuing,
+                       {imagePath, GroupedNumber(found.Sectors, separator),
+                        GroupedNumber(totalSectors_, separator), WithoutEndBlank(Size(keptBlockBytes_))}));
+  auto continued =
+      ImageWriter::Continue(*file_, parameters_.Header, std::move(found.BlockOffsets), found.Sectors);
   if (!continued) {
     ended = FailWriting(parameters_.ImagePath + ": " + continued.error().text);
     return false;
@@ -567,11 +576,10 @@ JobOutcome CreateImageRun::Execute() {
   sink_->SetFeed(*feed_);
 
   clock_.emplace();
-  const CopyResult copy =
-      CopyBlocks(*feed_, *sink_, *extents_, parameters_.FirstSector, observer_,
-                 CopyCadence{.PumpBeforeEachBlock = true, .ProgressAfterLastBlock = true}, &unreadableLines_,
-                 nullptr, [this](std::int64_t copied, std::int64_t total) { ReportProgress(copied, total); },
-                 startBlock_);
+  const CopyResult copy = CopyBlocks(
+      *feed_, *sink_, *extents_, parameters_.FirstSector, observer_,
+      CopyCadence{.PumpBeforeEachBlock = true, .ProgressAfterLastBlock = true}, &unreadableLines_, nullptr,
+      [this](std::int64_t copied, std::int64_t total) { ReportProgress(copied, total); }, startBlock_);
   unreadable_ = copy.Unreadable;
   currentSector_ = parameters_.FirstSector + copy.SectorsDone;
   if (copy.SourceEnded) {

@@ -23,13 +23,13 @@ struct CreateImageParameters {
   std::string ImagePath;         // the path field; empty: the job does not start
   bool Raw = true;               // raw image; otherwise headed at Level
   CompressionLevel Level = CompressionLevel::Medium;
-  bool Virtual = false;             // write nothing but the headed image's header, list and index
-  bool WriteLog = false;            // save the memo as ImagePath + ".log" at the end
-  bool Verify = false;              // check the finished image, read back past the cache, before the log
-  std::string LogCommand{};         // the log's first line names it; empty: the operation, the source and the image
+  bool Virtual = false;      // write nothing but the headed image's header, list and index
+  bool WriteLog = false;     // save the memo as ImagePath + ".log" at the end
+  bool Verify = false;       // check the finished image, read back past the cache, before the log
+  std::string LogCommand{};  // the log's first line names it; empty: the operation, the source and the image
   char DecimalSeparator = '.';      // the user's decimal point, for the size texts
   unsigned CompressionThreads = 0;  // blocks compressed at once; 0: one per processor core
-  bool UsedSpaceOnly = false;       // read only what the file systems use; their free space is stored as zeros
+  bool UsedSpaceOnly = false;  // read only what the file systems use; their free space is stored as zeros
   // Go on with the headed image a stopped or killed run of the same source
   // left (its temporary file, else the image), instead of starting anew.
   // Only for a headed image (Raw false) written for real (Virtual false).

@@ -46,7 +46,10 @@ std::vector<std::byte> Continued(std::vector<std::byte> file, const ImageContinu
   auto batch = BlockBatch::ForHeadedImage(CompressionLevel::Medium);
   for (std::int64_t block = found.Blocks(); block < BlockCount(kRange); ++block) {
     const auto first = static_cast<std::size_t>(BlockFirstSector(kRange, block) * BytesPerSector);
-    EXPECT_TRUE(batch->AppendBlock(std::span(data).subspan(first, static_cast<std::size_t>(BlockRawSize(kRange, block)))).ok());
+    EXPECT_TRUE(batch
+                    ->AppendBlock(
+                        std::span(data).subspan(first, static_cast<std::size_t>(BlockRawSize(kRange, block))))
+                    .ok());
   }
   EXPECT_TRUE(writer->WriteBatch(*batch).ok());
   EXPECT_TRUE(writer->Finish().ok());
@@ -70,6 +73,10 @@ TEST(ImageContinuation, GoesOnAfterTheLastCompleteBlockToTheUninterruptedImage) 
   garbage.insert(garbage.end(), noise.begin(), noise.begin() + 300);
   // A stop after 17 blocks: 7 whole ones and 10 single sectors.
   const auto stopped = WriteHeadedImage(std::span(data).first(906 * 512), header);
+  // More bytes after the last block than the index that replaces them takes.
+  auto longTail = KilledAt(finished, offsets.back());
+  const auto moreNoise = PatternSectors(4, 10);
+  longTail.insert(longTail.end(), moreNoise.begin(), moreNoise.end());
   auto stoppedThenAppended = stopped;
   stoppedThenAppended.insert(stoppedThenAppended.end(), noise.begin(), noise.begin() + 100);
 
@@ -90,6 +97,7 @@ TEST(ImageContinuation, GoesOnAfterTheLastCompleteBlockToTheUninterruptedImage) 
       {"garbage after block 8", garbage, 9, false, "block 9 "},
       {"block 5's stream damaged", corrupt, 5, false, "block 5 "},
       {"killed while the index was written", KilledAt(finished, offsets.back() + 24), 111, false, ""},
+      {"every block, then more than an index", longTail, 111, false, ""},
       {"killed after the header", KilledAt(finished, offsets[0]), 0, false, ""},
   };
   for (const Case& c : cases) {
@@ -124,7 +132,8 @@ TEST(ImageContinuation, EndsWhereAnotherRangesBlocksPart) {
 TEST(ImageContinuation, FilesThatHoldNoHeadedImageAreNamedSo) {
   std::vector<std::byte> markOnly(30);
   const std::string mark = "VRZImage";
-  std::transform(mark.begin(), mark.end(), markOnly.begin(), [](char c) { return static_cast<std::byte>(c); });
+  std::transform(mark.begin(), mark.end(), markOnly.begin(),
+                 [](char c) { return static_cast<std::byte>(c); });
   struct Case {
     const char* What;
     std::vector<std::byte> File;

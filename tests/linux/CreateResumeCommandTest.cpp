@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -166,8 +167,9 @@ TEST_F(CreateResume, AKilledRunIsContinuedFromItsLastCompleteBlock) {
   }
 
   test_support::LoopDevice destination(kDiskBytes);
-  const ProgramRun restored = RunDrivecopy({"restore", scratch_.File("as-killed.img"),
-                                            destination.WritablePath(destination.DevicePath()), "--verify", "--yes"});
+  const ProgramRun restored =
+      RunDrivecopy({"restore", scratch_.File("as-killed.img"),
+                    destination.WritablePath(destination.DevicePath()), "--verify", "--yes"});
   ASSERT_EQ(restored.ExitCode, 0) << restored;
   EXPECT_TRUE(FileBytes(destination.DevicePath(), 0, kDiskBytes + 1) == content_);
 }
@@ -218,7 +220,8 @@ TEST_F(CreateResume, AStoppedImageIsContinuedAndStaysResumableWhenKilledAgain) {
 TEST_F(CreateResume, WhatCannotBeContinuedIsRefusedAndLeftAsItWas) {
   test_support::LoopDevice otherDisk(4LL << 20, test_support::PseudoRandomBytes(4LL << 20, 43));
   const std::string other = scratch_.File("other.img");
-  ASSERT_EQ(RunDrivecopy({"create", otherDisk.DevicePath(), other, "--compression", "low", "--yes"}).ExitCode, 0);
+  ASSERT_EQ(RunDrivecopy({"create", otherDisk.DevicePath(), other, "--compression", "low", "--yes"}).ExitCode,
+            0);
   const std::string raw = scratch_.File("raw.img");
   WriteBytes(raw, test_support::PseudoRandomBytes(1LL << 20, 44));
   const std::string otherPartial = scratch_.File("otherpartial.img");
@@ -232,8 +235,9 @@ TEST_F(CreateResume, WhatCannotBeContinuedIsRefusedAndLeftAsItWas) {
   const Case cases[] = {
       {scratch_.File("none.img"), 1, "There is no image to continue"},
       {raw, 1, "is a raw image"},
-      {other, 1, "is not an image of " + disk_->DevicePath() + " as chosen now: SectorCount 8192 in the image, " +
-                     std::to_string(kDiskSectors) + " now"},
+      {other, 1,
+       "is not an image of " + disk_->DevicePath() + " as chosen now: SectorCount 8192 in the image, " +
+           std::to_string(kDiskSectors) + " now"},
       {otherPartial, 1, "otherpartial.img.drivecopy-partial is not an image of"},
       {reference_, 0, "is complete already: it holds all 163,877 sectors"},
   };
@@ -260,6 +264,50 @@ TEST_F(CreateResume, WhatCannotBeContinuedIsRefusedAndLeftAsItWas) {
       {"create", disk_->DevicePath(), other, "--compression", "low", "--resume", "--virtual"},
   };
   for (const auto& words : usages) EXPECT_EQ(RunDrivecopy(words).ExitCode, 2) << words.back();
+}
+
+// A write that fails while an image is continued (its file system runs
+// full) keeps what the file held, for a later --resume where there is room;
+// a new image's failed write deletes what it wrote, but here that would
+// throw away the earlier run's blocks too.
+TEST(CreateResumeOnAFullVolume, AFailedWriteKeepsTheImageToBeContinuedElsewhere) {
+  SKIP_WITHOUT_LOOP_DEVICES();
+  test_support::LoopDevice target(8LL << 20);
+  target.WritePartitionTable(test_support::OnePartitionTable(2048, 12288), {1});
+  target.MakeFileSystem(1, "mkfs.ext2 -q -F -b 1024 -m 0");
+  const std::string mountPoint = target.Mount(1, "ext2");
+  test_support::LoopDevice source(16LL << 20, test_support::PseudoRandomBytes(16LL << 20, 45));
+  ScratchDirectory scratch;
+  const std::string whole = scratch.File("whole.img");
+  ASSERT_EQ(RunDrivecopy({"create", source.DevicePath(), whole, "--compression", "low", "--yes"}).ExitCode,
+            0);
+  // What a killed run left: the header, the list and 16 blocks.
+  const auto kept = FileBytes(whole, 0, test_support::HeadedImageBlockOffset(whole, 16));
+  const std::string image = mountPoint + "/x.img";
+  const std::string partial = image + ".drivecopy-partial";
+  WriteBytes(partial, kept);
+
+  const ProgramRun full =
+      RunDrivecopy({"create", source.DevicePath(), image, "--compression", "low", "--resume", "--yes"});
+  EXPECT_EQ(full.ExitCode, 1) << full;
+  EXPECT_NE(full.Err.find("No space left on device"), std::string::npos) << full;
+  EXPECT_NE(full.Out.find("is kept as " + partial + ", to be continued with --resume"), std::string::npos)
+      << full;
+  EXPECT_FALSE(fs::exists(image));
+  ASSERT_TRUE(fs::exists(partial));
+  // Its blocks are there as before (the header now says it is being written).
+  const auto left = WholeFile(partial);
+  ASSERT_GE(left.size(), kept.size());
+  EXPECT_TRUE(std::equal(kept.begin() + 65, kept.end(), left.begin() + 65));
+
+  const std::string moved = scratch.File("x.img");
+  fs::copy_file(partial, moved + ".drivecopy-partial");
+  const ProgramRun resumed =
+      RunDrivecopy({"create", source.DevicePath(), moved, "--compression", "low", "--resume", "--yes"});
+  ASSERT_EQ(resumed.ExitCode, 0) << resumed;
+  // The blocks the failed run wrote whole before the volume was full count too.
+  EXPECT_GE(ContinuedFrom(resumed, moved), 2048) << resumed;
+  EXPECT_TRUE(WholeFile(moved) == WholeFile(whole));
 }
 
 }  // namespace
