@@ -384,13 +384,17 @@ bool CreateImageRun::ContinueImage(JobOutcome& ended) {
 // that one that is refused stays where and as it was.
 bool CreateImageRun::FindImageToContinue(JobOutcome& ended) {
   const std::string& imagePath = parameters_.ImagePath;
-  auto partial = image_->OpenAsItIs();
+  // A platform whose claim does not make the file (the simulated machine)
+  // leaves no temporary file where no run left one.
+  auto partial = platform_.FileExists(image_->TemporaryPath())
+                     ? image_->OpenAsItIs()
+                     : Outcome<std::unique_ptr<DeviceHandle>>(std::unique_ptr<DeviceHandle>());
   if (!partial) {
     ended = report_.Refuse(texts_.strSTitleERROR, texts_.strSCannotopenfile + "\n" + image_->TemporaryPath() +
                                                       ": " + FailureCause(texts_, partial.error()));
     return false;
   }
-  auto partialSize = (*partial)->Size();
+  auto partialSize = *partial ? (*partial)->Size() : Outcome<std::int64_t>(std::int64_t{0});
   const bool fromPartial = partialSize && *partialSize > 0;
   partialHeldData_ = fromPartial;
   if (!fromPartial && !imageExisted_) {
