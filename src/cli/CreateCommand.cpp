@@ -43,6 +43,11 @@ constexpr const char* CreateUsage =
     "  --verify            read the finished image back past the system's cache and\n"
     "                      check it: every block of a headed image, a raw image\n"
     "                      against SOURCE read again (not with --virtual)\n"
+    "  --resume            go on with the headed image of SOURCE that a stopped or\n"
+    "                      killed run left (IMAGE.drivecopy-partial, else IMAGE),\n"
+    "                      after its last complete block; give the same\n"
+    "                      --compression level as that run (not raw, not with\n"
+    "                      --virtual)\n"
     "  --log               save the memo as IMAGE.log at the end\n"
     "  --yes               replace IMAGE without asking when it exists\n"
     "  --delete-on-stop    delete the image when the run is stopped with Ctrl-C\n"
@@ -84,10 +89,10 @@ std::string CompressionCaption(const MessageTexts& texts, CompressionLevel level
 
 int RunCreateCommand(Platform& platform, const std::vector<std::string>& args, std::ostream& out,
                      std::ostream& err, const TerminalSetup& terminal) {
-  const auto words = ParseCommandWords(
-      "create", args,
-      {"--virtual", "--valid-partitions", "--log", "--yes", "--delete-on-stop", "--verify", "--used-only"},
-      {"--compression", "--map"}, 2, err);
+  const auto words = ParseCommandWords("create", args,
+                                       {"--virtual", "--valid-partitions", "--log", "--yes",
+                                        "--delete-on-stop", "--verify", "--used-only", "--resume"},
+                                       {"--compression", "--map"}, 2, err);
   if (!words) return 2;
   if (words->Help) {
     out << CreateUsage;
@@ -111,6 +116,15 @@ int RunCreateCommand(Platform& platform, const std::vector<std::string>& args, s
   if (flags.contains("--used-only") && flags.contains("--virtual")) {
     err << "drivecopy create: --used-only leaves free space out of the image written, and --virtual "
            "writes no data\n";
+    return 2;
+  }
+  if (flags.contains("--resume") && compression.first) {
+    err << "drivecopy create: --resume continues a headed image: give its --compression level (none, low, "
+           "medium or high); a raw image cannot be continued this way\n";
+    return 2;
+  }
+  if (flags.contains("--resume") && flags.contains("--virtual")) {
+    err << "drivecopy create: --resume goes on writing an image, and --virtual writes no data\n";
     return 2;
   }
   const auto map = words->Values.find("--map");
@@ -156,6 +170,7 @@ int RunCreateCommand(Platform& platform, const std::vector<std::string>& args, s
   parameters.WriteLog = flags.contains("--log");
   parameters.UsedSpaceOnly = flags.contains("--used-only");
   if (map != words->Values.end()) parameters.MapPath = map->second;
+  parameters.Resume = flags.contains("--resume");
   parameters.LogCommand = terminal.TypedCommand;
 
   // Until here nothing was touched, and Ctrl-C ends the program at once,

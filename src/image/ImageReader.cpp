@@ -132,6 +132,11 @@ Outcome<ImageReader::StoredBlock> ImageReader::ReadStoredBlock(std::vector<std::
   return stored;
 }
 
+void ImageReader::TakeBlocksOf(std::int64_t sectors) {
+  sectors_ = std::max<std::int64_t>(0, sectors);
+  blockCount_ = drivecopy::BlockCount(sectors_);
+}
+
 std::string ImageReader::FaultPrefix(std::int64_t block, std::int64_t fileOffset) {
   return Detail(&DetailTexts::strSBlockAtByte, {std::to_string(block), std::to_string(fileOffset)});
 }

@@ -42,6 +42,11 @@ class ImageReader {
   // File offset of the first block: 0, or 65 + 8 × PartitionCount.
   std::int64_t FirstBlockOffset() const { return firstBlockOffset_; }
 
+  // From here on the blocks are taken as those of a run of `sectors`
+  // sectors, whatever SectorsStored says: for walking the blocks a create
+  // wrote before its header told how many there are (ImageContinuation).
+  void TakeBlocksOf(std::int64_t sectors);
+
   // The block the next ReadBlock returns, and where it starts in the file
   // (for a headed image, the offset of its length field).
   std::int64_t NextBlock() const { return nextBlock_; }

@@ -13,10 +13,21 @@ namespace drivecopy {
 
 namespace {
 
-void AppendIndexEntry(std::vector<std::byte>& index, std::int64_t offset) {
-  const std::size_t at = index.size();
-  index.resize(at + 8);
-  StoreLittleEndian<std::int64_t>(index.data() + at, offset);
+// The index goes out in pieces of this many entries (64 KiB), so that an
+// index of any size needs no second copy of itself.
+constexpr std::size_t kIndexPieceEntries = 8192;
+
+// Writes the header with its final fields 0: until Finish the file reads as
+// an image without blocks, so a file whose writing broke off is never taken
+// for one holding data it lacks.
+Outcome<void> WriteUnfinishedHeader(DeviceHandle& file, ImageHeader& header) {
+  header.Magic = ImageMagic;
+  header.HeaderSize = ImageHeaderSize;
+  header.SectorsStored = 0;
+  header.IndexOffset = 0;
+  header.IndexSize = 0;
+  if (auto moved = SeekTo(file, 0); !moved) return moved;
+  return WriteWhole(file, SerializeHeader(header), Detail(&DetailTexts::strSWhatImageHeader));
 }
 
 }  // namespace
@@ -39,18 +50,8 @@ Outcome<ImageWriter> ImageWriter::Start(DeviceHandle& file, ImageFormat format, 
                             std::to_string(header.PartitionCount) + " partition starts but holds " +
                             std::to_string(header.PartitionStarts.size()));
   }
-  header.Magic = ImageMagic;
-  header.HeaderSize = ImageHeaderSize;
-  // Until Finish these read as an image without blocks, so a file whose
-  // writing broke off is never taken for one holding data it lacks.
-  header.SectorsStored = 0;
-  header.IndexOffset = 0;
-  header.IndexSize = 0;
-
   ImageWriter writer(file, format, std::move(header), virtualMode);
-  const auto headerBytes = SerializeHeader(writer.header_);
-  if (auto written = WriteWhole(file, headerBytes, Detail(&DetailTexts::strSWhatImageHeader)); !written)
-    return written.error();
+  if (auto written = WriteUnfinishedHeader(file, writer.header_); !written) return written.error();
 
   std::vector<std::byte> list(8 * static_cast<std::size_t>(writer.header_.PartitionCount));
   for (std::size_t i = 0; i < list.size() / 8; ++i) {
@@ -61,7 +62,27 @@ Outcome<ImageWriter> ImageWriter::Start(DeviceHandle& file, ImageFormat format, 
 
   writer.fileOffset_ = static_cast<std::int64_t>(ImageHeaderSize + list.size());
   writer.blockOffset_ = writer.fileOffset_;
-  AppendIndexEntry(writer.index_, writer.blockOffset_);
+  writer.index_.push_back(writer.blockOffset_);
+  return writer;
+}
+
+Outcome<ImageWriter> ImageWriter::Continue(DeviceHandle& file, ImageHeader header,
+                                           std::vector<std::int64_t> blockOffsets, std::int64_t sectorsKept) {
+  if (blockOffsets.empty() || sectorsKept < 0)
+    return Failure::Because("Cannot continue the image file: no place to go on from");
+  ImageWriter writer(file, ImageFormat::Headed, std::move(header), false);
+  if (auto written = WriteUnfinishedHeader(file, writer.header_); !written) return written.error();
+  const std::int64_t end = blockOffsets.back();
+  if (auto cut = file.Truncate(end); !cut) {
+    return FileOperationFailed(&DetailTexts::strSCannotWrite, {Detail(&DetailTexts::strSWhatImageFile)},
+                               cut.error());
+  }
+  if (auto moved = SeekTo(file, end); !moved) return moved.error();
+  writer.fileOffset_ = end;
+  writer.blockOffset_ = end;
+  writer.blocksHanded_ = 0;
+  writer.sectorsKept_ = sectorsKept;
+  writer.index_ = std::move(blockOffsets);
   return writer;
 }
 
@@ -100,7 +121,7 @@ Outcome<void> ImageWriter::WriteBatch(const BlockBatch& batch) {
   if (format_ == ImageFormat::Headed) {
     for (const std::int64_t size : batch.BlockSizes()) {
       blockOffset_ += size;
-      AppendIndexEntry(index_, blockOffset_);
+      index_.push_back(blockOffset_);
     }
   }
   blockBytesHanded_ += static_cast<std::int64_t>(batch.ByteSize());
@@ -113,11 +134,18 @@ Outcome<void> ImageWriter::Finish() {
   if (failed_ || finished_)
     return Failure::Because("Cannot finish the image file: it is already closed or failed");
   if (format_ == ImageFormat::Headed) {
-    header_.SectorsStored = virtual_ ? 0 : sectorsHanded_;
+    header_.SectorsStored = virtual_ ? 0 : sectorsKept_ + sectorsHanded_;
     header_.IndexOffset = fileOffset_;
-    header_.IndexSize = static_cast<std::int64_t>(index_.size());
-    if (auto written = WriteWhole(*file_, index_, Detail(&DetailTexts::strSWhatImageBlockIndex)); !written) {
-      return Failed(written.error());
+    header_.IndexSize = static_cast<std::int64_t>(8 * index_.size());
+    std::vector<std::byte> piece;
+    for (std::size_t first = 0; first < index_.size(); first += kIndexPieceEntries) {
+      const std::size_t count = std::min(kIndexPieceEntries, index_.size() - first);
+      piece.resize(8 * count);
+      for (std::size_t i = 0; i < count; ++i)
+        StoreLittleEndian<std::int64_t>(piece.data() + 8 * i, index_[first + i]);
+      if (auto written = WriteWhole(*file_, piece, Detail(&DetailTexts::strSWhatImageBlockIndex)); !written) {
+        return Failed(written.error());
+      }
     }
     fileOffset_ += header_.IndexSize;
     if (auto moved = SeekTo(*file_, 0); !moved) return Failed(moved.error());

@@ -1,22 +1,37 @@
 #include "jobs/CopyBlocks.h"
 
+#include <algorithm>
+
 #include "image/BlockRule.h"
 
 namespace drivecopy {
 
 namespace {
 constexpr std::int64_t kFreeBlocksPerTurn = 1024;
+
+// The free sectors of `extents` before sector `end` (counted from the range's start).
+std::int64_t FreeSectorsBefore(const CopyExtents& extents, std::int64_t end) {
+  std::int64_t count = 0;
+  for (const SectorRange& range : extents.FreeSectors()) {
+    if (range.FirstSector >= end) break;
+    count += std::min(range.EndSector, end) - range.FirstSector;
+  }
+  return count;
+}
 }  // namespace
 
 CopyResult CopyBlocks(BlockFeed& feed, BlockSink& sink, const CopyExtents& extents,
                       std::int64_t sourceFirstSector, JobObserver& observer, CopyCadence cadence,
                       BadSectorLines* unreadableLines, BadSectorLines* unwritableLines,
-                      const std::function<void(std::int64_t copied, std::int64_t total)>& progress) {
+                      const std::function<void(std::int64_t copied, std::int64_t total)>& progress,
+                      std::int64_t startBlock) {
   CopyResult result;
   const std::int64_t sectors = extents.Sectors();
   const std::int64_t blockCount = extents.BlockCount();
   const std::int64_t copiedTotal = extents.CopiedSectors();
-  std::int64_t copied = 0;
+  startBlock = std::clamp<std::int64_t>(startBlock, 0, blockCount);
+  result.SectorsDone = BlockFirstSector(sectors, startBlock);
+  std::int64_t copied = result.SectorsDone - FreeSectorsBefore(extents, result.SectorsDone);
   // Takes what a write left undone; false once writing must end.
   auto take = [&](const WriteReport& report) {
     if (unwritableLines != nullptr) unwritableLines->Take(report.Unwritable, report.CoveredEnd);
@@ -24,7 +39,7 @@ CopyResult CopyBlocks(BlockFeed& feed, BlockSink& sink, const CopyExtents& exten
     return !result.Written.Stopped();
   };
 
-  for (std::int64_t index = 0; index < blockCount; ++index) {
+  for (std::int64_t index = startBlock; index < blockCount; ++index) {
     if (observer.StopRequested()) {
       result.Stopped = true;
       break;

@@ -44,9 +44,13 @@ struct CopyResult {
 // copied so far and in all (free blocks are neither), after each block.
 // Ends at the range's end, a stop, the source's end or a write failure; the
 // sink is then finished unless writing failed.
+// A copy that goes on from where an earlier one ended begins at block
+// `startBlock`: the blocks before it count as done (progress included) and
+// are neither read nor handed over.
 CopyResult CopyBlocks(BlockFeed& feed, BlockSink& sink, const CopyExtents& extents,
                       std::int64_t sourceFirstSector, JobObserver& observer, CopyCadence cadence,
                       BadSectorLines* unreadableLines, BadSectorLines* unwritableLines,
-                      const std::function<void(std::int64_t copied, std::int64_t total)>& progress);
+                      const std::function<void(std::int64_t copied, std::int64_t total)>& progress,
+                      std::int64_t startBlock = 0);
 
 }  // namespace drivecopy

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/BlockRule.h"
+#include "image/ImageContinuation.h"
 #include "image/ImageFileNames.h"
 #include "image/ImageWriter.h"
 #include "jobs/BadSectorLines.h"
@@ -36,6 +37,7 @@
 #include "text/CountInText.h"
 #include "text/FailureCause.h"
 #include "text/FillPlaceholders.h"
+#include "text/GroupedNumber.h"
 #include "text/SizeText.h"
 #include "usedspace/UsedSpacePlan.h"
 
@@ -50,6 +52,12 @@ std::int64_t BytesOfFile(Platform& platform, const std::string& path) {
   if (!file) return 0;
   auto size = (*file)->Size();
   return size ? *size : 0;
+}
+
+// A size text without the blank every size text ends with, for the middle of a sentence.
+std::string WithoutEndBlank(std::string text) {
+  if (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 // One run of the create job; lives for one call of RunCreateImageJob.
@@ -78,6 +86,19 @@ class CreateImageRun {
   void SayExistingImageKept();
   bool ClaimTargets(JobOutcome& refusal);
   bool PrepareTarget(JobOutcome& refusal);
+  // Opens a new image: asks before an image there is to be replaced, empties
+  // the temporary file and writes the header and list.
+  bool StartImage(JobOutcome& refusal);
+  // Opens the image a stopped or killed run left, to go on after its last
+  // complete block; false with the refusal (or, for an image that is
+  // complete already, the outcome) in `ended`.
+  bool ContinueImage(JobOutcome& ended);
+  bool FindImageToContinue(JobOutcome& ended);
+  // The fields of the header found that differ from those the set-up
+  // prepared for this source ("SectorCount 131072 in the image, 65536
+  // now; ..."); empty when it is an image of this source.
+  std::string HeaderDifferences(const ImageHeader& found) const;
+  JobOutcome RefuseToContinue(const std::string& why);
   void ReportProgress(std::int64_t copied, std::int64_t total);
   void Verify(JobOutcome& outcome);
   // The line that the verification asked for did not run, and why.
@@ -123,6 +144,13 @@ class CreateImageRun {
   BadSectorLines unreadableLines_{report_};
   bool imageExisted_ = false;  // a file of the image's name was there before the run
   bool logNotWritten_ = false;
+  // Continuing an image: the block the copy goes on from, and what the file
+  // held before it (its length up to there, and the blocks' bytes).
+  bool continuing_ = false;
+  bool partialHeldData_ = false;  // the temporary file held something when the run began
+  std::int64_t startBlock_ = 0;
+  std::int64_t keptBytes_ = 0;
+  std::int64_t keptBlockBytes_ = 0;
 };
 
 JobOutcome CreateImageRun::SoFar() const {
@@ -143,7 +171,14 @@ JobOutcome CreateImageRun::FailWriting(const std::string& text) {
   feed_.reset();
   source_.reset();
   file_.reset();
-  if (image_->Discard()) {
+  if (continuing_) {
+    // What it held before this run (a stopped or killed run's blocks, hours
+    // of reading perhaps) is not thrown away for a failure of this one: the
+    // next run with --resume cuts off whatever this one left torn.
+    image_->Keep();
+    report_.Line(FillPlaceholders(texts_.Checks.strSResumableKept,
+                                  {parameters_.ImagePath, text, image_->TemporaryPath()}));
+  } else if (image_->Discard()) {
     report_.Line(FillPlaceholders(texts_.Checks.strSUnfinishedImageDeleted, {parameters_.ImagePath, text}));
   }
   SayExistingImageKept();
@@ -204,8 +239,13 @@ bool CreateImageRun::PrepareTarget(JobOutcome& refusal) {
   const std::int64_t rangeBytes = totalSectors_ * BytesPerSector;
   // A raw image's free blocks are holes that take no room.
   const std::int64_t holeBytes = extents_->FreeSectors().SectorCount() * BytesPerSector;
-  const FilesInTheWay inTheWay{BytesOfFile(platform_, UnfinishedImagePath(parameters_.ImagePath)),
-                               BytesOfFile(platform_, parameters_.ImagePath)};
+  FilesInTheWay inTheWay{BytesOfFile(platform_, UnfinishedImagePath(parameters_.ImagePath)),
+                         BytesOfFile(platform_, parameters_.ImagePath)};
+  if (parameters_.Resume && inTheWay.LeftoverBytes == 0) {
+    // The image there is the one continued: its bytes are part of the new one.
+    inTheWay.LeftoverBytes = inTheWay.ReplacedBytes;
+    inTheWay.ReplacedBytes = 0;
+  }
   const TargetVerdict verdict =
       CheckTargetVolume(platform_, parameters_.ImagePath, rangeBytes, parameters_.Raw, parameters_.Level,
                         parameters_.Virtual, inTheWay, holeBytes);
@@ -243,7 +283,7 @@ void CreateImageRun::ReportProgress(std::int64_t copied, std::int64_t total) {
   JobProgress progress = JobReport::ProgressAt(total, copied);
   progress.BufferPercent =
       sink_->JustHanded() ? 0 : ProgressPercent(ImageFileSink::FlushThreshold, sink_->BatchBytes());
-  progress.FileSizeText = "< " + Size(ImageFileSink::FlushThreshold + sink_->BytesHanded());
+  progress.FileSizeText = "< " + Size(ImageFileSink::FlushThreshold + keptBlockBytes_ + sink_->BytesHanded());
   report_.Progress(progress);
 }
 
@@ -321,7 +361,7 @@ JobOutcome CreateImageRun::EndRescueEarly(const std::string& text) {
   if (!map_) return FailWriting(text);
   file_.reset();
   source_.reset();
-  image_->KeepForLater();
+  image_->Keep();
   JobOutcome outcome = report_.Fail(SoFar(), texts_.strSTitleERROR, text);
   report_.Line(
       FillPlaceholders(texts_.Checks.strSRescueGoOnLater, {image_->TemporaryPath(), parameters_.MapPath}));
@@ -333,7 +373,7 @@ JobOutcome CreateImageRun::EndRescueEarly(const std::string& text) {
 
 JobOutcome CreateImageRun::RescueRawImage() {
   const bool continued = map_ && map_->Continued();
-  auto opened = continued ? image_->OpenToContinue() : image_->OpenEmpty();
+  auto opened = continued ? image_->OpenAsItIs() : image_->OpenEmpty();
   if (!opened) {
     const std::string text = texts_.strSCannotopenfile + "\n" + parameters_.ImagePath + ": " +
                              FailureCause(texts_, opened.error());
@@ -394,7 +434,7 @@ JobOutcome CreateImageRun::RescueRawImage() {
     // What was read stays for the next run with the map.
     file_.reset();
     source_.reset();
-    image_->KeepForLater();
+    image_->Keep();
     outcome.Status = JobStatus::Stopped;
     report_.Line(fileSizeLine);
     report_.Line(texts_.StrSUserAbort + std::to_string(currentSector_));
@@ -467,6 +507,219 @@ JobOutcome CreateImageRun::RescueRawImage() {
   return outcome;
 }
 
+bool CreateImageRun::StartImage(JobOutcome& refusal) {
+  if (imageExisted_) {
+    if (!observer_.Confirm(JobQuestion::OverwriteImageFile,
+                           FillPlaceholders(texts_.strSFileExist, {parameters_.ImagePath}))) {
+      return false;
+    }
+    observer_.Pump();
+  }
+  // The image is written under its temporary name, which the claim holds:
+  // emptied in place (a killed run's file too), never deleted first, since a
+  // deleted name would let another job take it while this one writes.
+  auto created = image_->OpenEmpty();
+  if (!created) {
+    const std::string text = texts_.strSCannotopenfile + "\n" + parameters_.ImagePath + ": " +
+                             FailureCause(texts_, created.error());
+    refusal = report_.Refuse(texts_.strSTitleERROR, text);
+    return false;
+  }
+  file_ = std::move(*created);
+
+  const ImageFormat format = parameters_.Raw ? ImageFormat::Raw : ImageFormat::Headed;
+  auto started = ImageWriter::Start(*file_, format, parameters_.Header, parameters_.Virtual);
+  if (!started) {
+    refusal =
+        report_.Fail(SoFar(), texts_.strSTitleERROR, parameters_.ImagePath + ": " + started.error().text);
+    return false;
+  }
+  writer_.emplace(std::move(*started));
+  return true;
+}
+
+std::string CreateImageRun::HeaderDifferences(const ImageHeader& found) const {
+  const ImageHeader& now = parameters_.Header;
+  std::string differences;
+  auto differ = [&](const std::string& field, const std::string& inImage, const std::string& nowText) {
+    if (!differences.empty()) differences += "; ";
+    differences += FillPlaceholders(texts_.Checks.strSResumeFieldDiffers, {field, inImage, nowText});
+  };
+  auto number = [](std::int64_t value) { return std::to_string(value); };
+  if (found.SectorCount != now.SectorCount)
+    differ("SectorCount", number(found.SectorCount), number(now.SectorCount));
+  if (found.LastSector != now.LastSector)
+    differ("LastSector", number(found.LastSector), number(now.LastSector));
+  if (found.FirstSector != now.FirstSector)
+    differ("FirstSector", number(found.FirstSector), number(now.FirstSector));
+  if (found.SourceKind != now.SourceKind) {
+    auto kind = [](std::uint8_t tag) {
+      static constexpr char digits[] = "0123456789ABCDEF";
+      return std::string("0x") + digits[tag >> 4] + digits[tag & 15];
+    };
+    differ("SourceKind", kind(found.SourceKind), kind(now.SourceKind));
+  }
+  auto starts = [](const ImageHeader& header) {
+    std::string list;
+    const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(header.PartitionCount, 0)),
+                                             header.PartitionStarts.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) list += ", ";
+      list += std::to_string(header.PartitionStarts[i]);
+    }
+    return list.empty() ? std::string("-") : list;
+  };
+  if (starts(found) != starts(now)) differ("PartitionStarts", starts(found), starts(now));
+  return differences;
+}
+
+JobOutcome CreateImageRun::RefuseToContinue(const std::string& why) {
+  return report_.Refuse(texts_.strSTitleERROR, why + "\n" + texts_.Checks.strSResumeStartAnew);
+}
+
+bool CreateImageRun::ContinueImage(JobOutcome& ended) {
+  if (FindImageToContinue(ended)) return true;
+  // A killed run's file that is not continued now stays as it was: it may
+  // be continued by a run that names its source as that one did.
+  if (partialHeldData_) image_->Keep();
+  return false;
+}
+
+// Which file is continued: the temporary one when it holds anything (a
+// killed run's), else the image under its own name (a stopped run's). Both
+// names are claimed already. The image is looked at before it is moved, so
+// that one that is refused stays where and as it was.
+bool CreateImageRun::FindImageToContinue(JobOutcome& ended) {
+  const std::string& imagePath = parameters_.ImagePath;
+  // A platform whose claim does not make the file (the simulated machine)
+  // leaves no temporary file where no run left one.
+  auto partial = platform_.FileExists(image_->TemporaryPath())
+                     ? image_->OpenAsItIs()
+                     : Outcome<std::unique_ptr<DeviceHandle>>(std::unique_ptr<DeviceHandle>());
+  if (!partial) {
+    ended = report_.Refuse(texts_.strSTitleERROR, texts_.strSCannotopenfile + "\n" + image_->TemporaryPath() +
+                                                      ": " + FailureCause(texts_, partial.error()));
+    return false;
+  }
+  auto partialSize = *partial ? (*partial)->Size() : Outcome<std::int64_t>(std::int64_t{0});
+  const bool fromPartial = partialSize && *partialSize > 0;
+  partialHeldData_ = fromPartial;
+  if (!fromPartial && !imageExisted_) {
+    ended = RefuseToContinue(
+        FillPlaceholders(texts_.Checks.strSResumeNoImage, {imagePath, image_->TemporaryPath()}));
+    return false;
+  }
+  const std::string& foundPath = fromPartial ? image_->TemporaryPath() : imagePath;
+  std::unique_ptr<DeviceHandle> examined;
+  if (fromPartial) {
+    examined = std::move(*partial);
+  } else {
+    // The claim holds the image locked; a read that takes no lock sees it.
+    auto opened = platform_.Open(imagePath, OpenMode::ReadUncached);
+    if (!opened) {
+      ended = report_.Refuse(texts_.strSTitleERROR,
+                             FillPlaceholders(texts_.Checks.strSCannotOpenToRead,
+                                              {imagePath, FailureCause(texts_, opened.error())}));
+      return false;
+    }
+    examined = std::move(*opened);
+  }
+
+  ImageContinuation found =
+      FindContinuation(*examined, totalSectors_, parameters_.CompressionThreads, [this](std::int64_t) {
+        observer_.Pump();
+        return !observer_.StopRequested();
+      });
+  switch (found.What) {
+    case ImageContinuation::Found::Image:
+      break;
+    case ImageContinuation::Found::EmptyFile:
+      ended = RefuseToContinue(FillPlaceholders(texts_.Checks.strSResumeEmptyFile, {foundPath}));
+      return false;
+    case ImageContinuation::Found::RawImage:
+      ended = RefuseToContinue(FillPlaceholders(texts_.Checks.strSResumeRawImage, {foundPath}));
+      return false;
+    case ImageContinuation::Found::Unreadable:
+      ended = RefuseToContinue(
+          FillPlaceholders(texts_.Checks.strSResumeNotContinuable, {foundPath, found.Fault}));
+      return false;
+    case ImageContinuation::Found::Stopped:
+      // Nothing was changed; the run ends as one stopped before its first block.
+      ended = SoFar();
+      ended.Status = JobStatus::Stopped;
+      report_.Line(texts_.StrSUserAbort + std::to_string(currentSector_));
+      SaveLog();
+      ended.LogNotWritten = logNotWritten_;
+      return false;
+  }
+  if (const std::string differences = HeaderDifferences(found.Header); !differences.empty()) {
+    ended = RefuseToContinue(FillPlaceholders(texts_.Checks.strSResumeOtherSource,
+                                              {foundPath, parameters_.DevicePath, differences}));
+    return false;
+  }
+  const std::string& separator = texts_.Checks.strSThousandsSeparator;
+  if (!fromPartial && found.Sectors >= totalSectors_) {
+    // A finished image under its own name: nothing to do, and nothing touched.
+    ended = SoFar();
+    ended.SectorsDone = totalSectors_;
+    ended.Status = JobStatus::Finished;
+    report_.Line(FillPlaceholders(texts_.Checks.strSResumeNothingLeft,
+                                  {imagePath, GroupedNumber(found.Sectors, separator)}));
+    SaveLog();
+    ended.LogNotWritten = logNotWritten_;
+    return false;
+  }
+  examined.reset();
+
+  if (fromPartial && imageExisted_) {
+    // The image there is replaced by the continued one at its end.
+    if (!observer_.Confirm(JobQuestion::OverwriteImageFile,
+                           FillPlaceholders(texts_.strSFileExist, {imagePath}))) {
+      return false;
+    }
+    observer_.Pump();
+  }
+  if (!fromPartial) {
+    if (auto moved = image_->ContinueImage(); !moved) {
+      ended = report_.Refuse(texts_.strSTitleERROR, texts_.strSCannotopenfile + "\n" + imagePath + ": " +
+                                                        FailureCause(texts_, moved.error()));
+      return false;
+    }
+    // It is no longer there under its own name: it is the one written.
+    imageExisted_ = false;
+  }
+  auto opened = image_->OpenAsItIs();
+  if (!opened) {
+    ended = report_.Refuse(texts_.strSTitleERROR, texts_.strSCannotopenfile + "\n" + image_->TemporaryPath() +
+                                                      ": " + FailureCause(texts_, opened.error()));
+    return false;
+  }
+  file_ = std::move(*opened);
+
+  continuing_ = true;
+  startBlock_ = found.Blocks();
+  keptBytes_ = found.End();
+  keptBlockBytes_ = found.End() - found.BlockOffsets.front();
+  currentSector_ = parameters_.FirstSector + found.Sectors;
+  if (!found.TornBlock.empty()) {
+    report_.Line(
+        FillPlaceholders(texts_.Checks.strSResumeCutTail,
+                         {foundPath, GroupedNumber(found.BytesAfter(), separator), found.TornBlock}));
+  }
+  report_.Line(
+      FillPlaceholders(texts_.Checks.strSResumeContinuing,
+                       {imagePath, GroupedNumber(found.Sectors, separator),
+                        GroupedNumber(totalSectors_, separator), WithoutEndBlank(Size(keptBlockBytes_))}));
+  auto continued =
+      ImageWriter::Continue(*file_, parameters_.Header, std::move(found.BlockOffsets), found.Sectors);
+  if (!continued) {
+    ended = FailWriting(parameters_.ImagePath + ": " + continued.error().text);
+    return false;
+  }
+  writer_.emplace(std::move(*continued));
+  return true;
+}
+
 JobOutcome CreateImageRun::Execute() {
   JobOutcome outcome;
   if (parameters_.ImagePath.empty()) return outcome;  // nothing to write to: not started, no message
@@ -521,31 +774,17 @@ JobOutcome CreateImageRun::Execute() {
 
   imageExisted_ = platform_.FileExists(parameters_.ImagePath);
   if (!ClaimTargets(outcome)) return outcome;
-  if (imageExisted_) {
-    if (!observer_.Confirm(JobQuestion::OverwriteImageFile,
-                           FillPlaceholders(texts_.strSFileExist, {parameters_.ImagePath}))) {
-      return outcome;
+  if (rescue) {
+    if (imageExisted_) {
+      if (!observer_.Confirm(JobQuestion::OverwriteImageFile,
+                             FillPlaceholders(texts_.strSFileExist, {parameters_.ImagePath}))) {
+        return outcome;
+      }
+      observer_.Pump();
     }
-    observer_.Pump();
+    return RescueRawImage();
   }
-  if (rescue) return RescueRawImage();
-  // The image is written under its temporary name, which the claim holds:
-  // emptied in place (a killed run's file too), never deleted first, since a
-  // deleted name would let another job take it while this one writes.
-  auto created = image_->OpenEmpty();
-  if (!created) {
-    const std::string text = texts_.strSCannotopenfile + "\n" + parameters_.ImagePath + ": " +
-                             FailureCause(texts_, created.error());
-    return report_.Refuse(texts_.strSTitleERROR, text);
-  }
-  file_ = std::move(*created);
-
-  const ImageFormat format = parameters_.Raw ? ImageFormat::Raw : ImageFormat::Headed;
-  auto started = ImageWriter::Start(*file_, format, parameters_.Header, parameters_.Virtual);
-  if (!started) {
-    return report_.Fail(SoFar(), texts_.strSTitleERROR, parameters_.ImagePath + ": " + started.error().text);
-  }
-  writer_.emplace(std::move(*started));
+  if (parameters_.Resume ? !ContinueImage(outcome) : !StartImage(outcome)) return outcome;
   auto sink = ImageFileSink::Open(texts_, *writer_, parameters_.Level, parameters_.CompressionThreads,
                                   parameters_.ImagePath, parameters_.FirstSector);
   if (!sink) return report_.Fail(SoFar(), texts_.strSTitleERROR, sink.error().text);
@@ -560,10 +799,10 @@ JobOutcome CreateImageRun::Execute() {
   sink_->SetFeed(*feed_);
 
   clock_.emplace();
-  const CopyResult copy =
-      CopyBlocks(*feed_, *sink_, *extents_, parameters_.FirstSector, observer_,
-                 CopyCadence{.PumpBeforeEachBlock = true, .ProgressAfterLastBlock = true}, &unreadableLines_,
-                 nullptr, [this](std::int64_t copied, std::int64_t total) { ReportProgress(copied, total); });
+  const CopyResult copy = CopyBlocks(
+      *feed_, *sink_, *extents_, parameters_.FirstSector, observer_,
+      CopyCadence{.PumpBeforeEachBlock = true, .ProgressAfterLastBlock = true}, &unreadableLines_, nullptr,
+      [this](std::int64_t copied, std::int64_t total) { ReportProgress(copied, total); }, startBlock_);
   unreadable_ = copy.Unreadable;
   currentSector_ = parameters_.FirstSector + copy.SectorsDone;
   if (copy.SourceEnded) {
@@ -577,7 +816,8 @@ JobOutcome CreateImageRun::Execute() {
   if (auto written = sink_->WaitForWrites(); !written) {
     return FailWriting(parameters_.ImagePath + ": " + written.error().text);
   }
-  const std::int64_t bytesWritten = sink_->BytesHanded();
+  // The blocks' bytes of the whole image, those kept from before included.
+  const std::int64_t bytesWritten = keptBlockBytes_ + sink_->BytesHanded();
   sink_.reset();
   if (auto finished = writer_->Finish(); !finished) {
     return FailWriting(parameters_.ImagePath + ": " + finished.error().text);
@@ -587,8 +827,9 @@ JobOutcome CreateImageRun::Execute() {
   // name is claimed by this run and cannot be opened a second time; a raw
   // image's blocks, without the holes left for free space.
   auto fileSize = file_->Size();
+  // A continued image's finished line counts what this run wrote.
   const std::int64_t imageBytes =
-      (parameters_.Raw && !parameters_.Virtual) || !fileSize ? bytesWritten : *fileSize;
+      (parameters_.Raw && !parameters_.Virtual) || !fileSize ? bytesWritten : *fileSize - keptBytes_;
   feed_.reset();
   source_.reset();
   file_.reset();

@@ -38,8 +38,17 @@ Outcome<std::unique_ptr<DeviceHandle>> PendingImageFile::OpenEmpty() {
   return platform_.Open(temporaryPath_, OpenMode::CreateAlways);
 }
 
-Outcome<std::unique_ptr<DeviceHandle>> PendingImageFile::OpenToContinue() {
+Outcome<std::unique_ptr<DeviceHandle>> PendingImageFile::OpenAsItIs() {
   return platform_.Open(temporaryPath_, OpenMode::ReadWrite);
+}
+
+Outcome<void> PendingImageFile::ContinueImage() {
+  if (auto renamed = platform_.RenameOver(imagePath_, temporaryPath_); !renamed) return renamed;
+  // The claim that held the image's file holds it under its new name; the
+  // one that held the empty file it replaced holds nothing worth keeping
+  // but is kept for the image's name, which the job takes at its end.
+  std::swap(imageNameClaim_, temporaryClaim_);
+  return {};
 }
 
 Outcome<void> PendingImageFile::Discard() {

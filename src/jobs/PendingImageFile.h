@@ -40,13 +40,21 @@ class PendingImageFile {
   // The temporary file, emptied, for writing.
   Outcome<std::unique_ptr<DeviceHandle>> OpenEmpty();
 
-  // The temporary file as an earlier run left it, for writing on: a rescue
-  // that goes on where its map says.
-  Outcome<std::unique_ptr<DeviceHandle>> OpenToContinue();
+  // The temporary file as it is, for reading and going on writing it.
+  Outcome<std::unique_ptr<DeviceHandle>> OpenAsItIs();
 
-  // Leaves the temporary file where it is when the run ends, for a later run
-  // to go on with (a rescue whose map says what it holds).
-  void KeepForLater() { settled_ = true; }
+  // The image under its own name (a stopped run's, to be continued) takes
+  // the temporary name in one step, replacing the empty file the claim made
+  // there, so that a kill while it is continued leaves it where the next
+  // run looks first. The claim on the image's name goes on holding the
+  // file, now as the temporary one, and the name stays claimed: another
+  // job writing this image is still refused. Only after Claim.
+  Outcome<void> ContinueImage();
+
+  // Leaves the temporary file where it is when the job ends, unnamed and
+  // not deleted: what it holds can still be continued. Its claim ends with
+  // this object.
+  void Keep() { settled_ = true; }
 
   // Deletes the temporary file now. Fails only when a file held by this job
   // could not be deleted.

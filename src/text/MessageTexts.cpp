@@ -94,7 +94,7 @@ constexpr std::array<MessageKeyBinding, 82> LoadOrder{{
     {"strSCompleteSeletedDrive", &MessageTexts::strSCompleteSeletedDrive},
 }};
 
-constexpr std::array<CheckTextBinding, 86> CheckOrder{{
+constexpr std::array<CheckTextBinding, 97> CheckOrder{{
     {"strSDestinationMounted", &CheckTexts::strSDestinationMounted},
     {"strSImageIsDestination", &CheckTexts::strSImageIsDestination},
     {"strSImageOnDestination", &CheckTexts::strSImageOnDestination},
@@ -181,6 +181,17 @@ constexpr std::array<CheckTextBinding, 86> CheckOrder{{
     {"strSRescueImageMissing", &CheckTexts::strSRescueImageMissing},
     {"strSRescueGoOnLater", &CheckTexts::strSRescueGoOnLater},
     {"strSRescueNothingLeft", &CheckTexts::strSRescueNothingLeft},
+    {"strSResumeContinuing", &CheckTexts::strSResumeContinuing},
+    {"strSResumeCutTail", &CheckTexts::strSResumeCutTail},
+    {"strSResumeNoImage", &CheckTexts::strSResumeNoImage},
+    {"strSResumeRawImage", &CheckTexts::strSResumeRawImage},
+    {"strSResumeEmptyFile", &CheckTexts::strSResumeEmptyFile},
+    {"strSResumeNotContinuable", &CheckTexts::strSResumeNotContinuable},
+    {"strSResumeOtherSource", &CheckTexts::strSResumeOtherSource},
+    {"strSResumeFieldDiffers", &CheckTexts::strSResumeFieldDiffers},
+    {"strSResumeStartAnew", &CheckTexts::strSResumeStartAnew},
+    {"strSResumeNothingLeft", &CheckTexts::strSResumeNothingLeft},
+    {"strSResumableKept", &CheckTexts::strSResumableKept},
 }};
 
 constexpr std::array<DetailTextBinding, 70> DetailOrder{{

@@ -37,9 +37,9 @@ struct CheckTexts {
   // source (device or image file), the sector size its table is for, destination, its sector size
   std::string strSSectorSizesDiffer;
   // What an image holds.
-  std::string strSImageEmpty;          // image file
-  std::string strSImageUnfinished;     // image file
-  std::string strSImageStoppedEarly;   // image file, sectors held, sectors of its source range
+  std::string strSImageEmpty;         // image file
+  std::string strSImageUnfinished;    // image file
+  std::string strSImageStoppedEarly;  // image file, sectors held, sectors of its source range
   // The language's number separators (one place for both): between groups of three
   // digits in counts, and the decimal point of sizes (DecimalSeparatorOf).
   std::string strSThousandsSeparator;
@@ -54,8 +54,8 @@ struct CheckTexts {
   std::string strSBackupTableNotMoved;      // device, why
   // A log is never written over an earlier one.
   std::string strSLogNameTaken;  // the name taken, the name written
-  std::string strSWriteEnded;               // device, sector, system error text
-  std::string strSSourceLost;               // device, sector, system error text
+  std::string strSWriteEnded;    // device, sector, system error text
+  std::string strSSourceLost;    // device, sector, system error text
   // Why a device or file cannot be used.
   std::string strSCannotOpenToRead;  // path, why (FailureCause)
   std::string strSDiskRightsNeeded;  // the system's text for a disk device this user may not open
@@ -89,15 +89,15 @@ struct CheckTexts {
   std::string strSWhyRunFailed;
   std::string strSWhyVirtualRun;
   // The overwrite question's line about the destination (OverwriteQuestion.h).
-  std::string strSMountedOn;          // file system and label, mount point
+  std::string strSMountedOn;  // file system and label, mount point
   std::string strSNoFileSystemFound;
   // The clone's closing line when the system could not show the new partition table.
   std::string strSCloneTableNotReread;
   // Copying only the used space of the file systems (create and clone).
-  std::string strSUsedSpaceOnly;              // the switch's caption
-  std::string strSPartitionNumbered;          // number, file system
-  std::string strSUsedSpaceFound;             // partition (as above), used size, partition size
-  std::string strSCopiedInFull;               // partition, why (one of the two below)
+  std::string strSUsedSpaceOnly;      // the switch's caption
+  std::string strSPartitionNumbered;  // number, file system
+  std::string strSUsedSpaceFound;     // partition (as above), used size, partition size
+  std::string strSCopiedInFull;       // partition, why (one of the two below)
   std::string strSWhyNoMapRead;
   std::string strSWhyMapUnreadable;           // the reader's words
   std::string strSUsedSpaceMountedReadWrite;  // partition, mount point
@@ -119,6 +119,18 @@ struct CheckTexts {
   std::string strSRescueImageMissing;  // map, the unfinished image's path
   std::string strSRescueGoOnLater;  // where the data is kept, map
   std::string strSRescueNothingLeft;  // map
+  // Continuing a headed image that a stopped or killed create left (create --resume).
+  std::string strSResumeContinuing;  // image file, sector it goes on from, sectors of the range, size kept
+  std::string strSResumeCutTail;     // file, bytes removed, why the block there is not whole
+  std::string strSResumeNoImage;     // image file, its temporary file
+  std::string strSResumeRawImage;    // file
+  std::string strSResumeEmptyFile;   // file
+  std::string strSResumeNotContinuable;  // file, why
+  std::string strSResumeOtherSource;     // file, source, the fields that differ (strSResumeFieldDiffers each)
+  std::string strSResumeFieldDiffers;    // field name, value in the image, value now
+  std::string strSResumeStartAnew;
+  std::string strSResumeNothingLeft;  // image file, sectors it holds
+  std::string strSResumableKept;      // image file, why it could not be written, the file kept
 };
 
 // The texts the program builds below its windows, each a catalogue message

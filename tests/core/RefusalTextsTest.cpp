@@ -145,12 +145,14 @@ void CheckEveryKeyHasAllSixLanguagesWithTheSameSlots(std::span<const Binding> bi
     ASSERT_NE(row, nullptr) << binding.Key << " is not in the catalogue as written";
     const std::vector<std::string> englishSlots = Slots(row->Texts[LanguageEnglish - 1]);
     // Texts that are words put into another message's slot, or whole lines of their own.
-    static const std::set<std::string_view> slotless = {"strSThousandsSeparator", "strSDecimalSeparator", "strSWhyRunStopped",
-                                                        "strSWhyRunFailed",       "strSWhyVirtualRun",
-                                                        "strSNoFileSystemFound",  "strSCloneTableNotReread",
-                                                        "strSUsedSpaceOnly",      "strSWhyNoMapRead",
-                                                        "strSFreeSpaceKeepsOldContents", "strSRescueStageTrimming",
-                                                        "strSRescueStageScraping"};
+    static const std::set<std::string_view> slotless = {
+        "strSThousandsSeparator",  "strSDecimalSeparator",
+        "strSWhyRunStopped",       "strSWhyRunFailed",
+        "strSWhyVirtualRun",       "strSNoFileSystemFound",
+        "strSCloneTableNotReread", "strSUsedSpaceOnly",
+        "strSWhyNoMapRead",        "strSFreeSpaceKeepsOldContents",
+        "strSResumeStartAnew",     "strSRescueStageTrimming",
+        "strSRescueStageScraping"};
     if (needsSlots && !slotless.contains(binding.Key)) EXPECT_FALSE(englishSlots.empty()) << binding.Key;
     for (int language = 1; language <= LanguageCount; ++language) {
       const std::string& text = row->Texts[static_cast<std::size_t>(language - 1)];

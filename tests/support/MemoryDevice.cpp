@@ -35,6 +35,12 @@ Outcome<void> MemoryDevice::Flush() {
   return {};
 }
 
+Outcome<void> MemoryDevice::Truncate(std::int64_t bytes) {
+  if (bytes < 0) return Failure::OfSystemCall(22, "Invalid argument");
+  Bytes.resize(std::min(Bytes.size(), static_cast<std::size_t>(bytes)));
+  return {};
+}
+
 Outcome<std::int64_t> MemoryDevice::Size() { return static_cast<std::int64_t>(Bytes.size()); }
 
 }  // namespace drivecopy::test_support

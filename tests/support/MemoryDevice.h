@@ -30,6 +30,7 @@ class MemoryDevice : public DeviceHandle {
   Outcome<std::size_t> Read(std::span<std::byte> buffer) override;
   Outcome<std::size_t> Write(std::span<const std::byte> data) override;
   Outcome<void> Flush() override;
+  Outcome<void> Truncate(std::int64_t bytes) override;
   Outcome<std::int64_t> Size() override;
   std::optional<PARTITION_INFORMATION> QueryPartitionInfo() override { return std::nullopt; }
   std::optional<DISK_GEOMETRY> QueryGeometry() override { return std::nullopt; }
