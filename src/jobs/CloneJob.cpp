@@ -7,13 +7,10 @@
 #include "jobs/AfterWritingNotes.h"
 #include "jobs/BackupTableMoveNotes.h"
 #include "jobs/BadSectorLines.h"
-#include "jobs/CopyBlocks.h"
 #include "jobs/CopyExtents.h"
 #include "jobs/DestinationChecks.h"
 #include "jobs/DestinationGuard.h"
 #include "jobs/DestinationTooSmallText.h"
-#include "jobs/DeviceBlockFeed.h"
-#include "jobs/DeviceRangeSink.h"
 #include "jobs/JobLog.h"
 #include "jobs/JobReport.h"
 #include "jobs/LogFileNames.h"
@@ -221,92 +218,63 @@ JobOutcome RunCloneJob(Platform& platform, const MessageTexts& texts, const Clon
   const RunClock clock;
   std::optional<std::string> failure;  // what ended the copy before its end
   SectorRanges unreadable;             // source sectors written as zeros
+  // The copy goes in the rescue's order (the good areas first) and keeps
+  // its state in the map file when one is named.
+  RescueMap unsavedMap(source.SectorCount());  // the run's own map when no file keeps it
+  RescueEvents events;
+  events.ProgressAfterLastBlock = false;
+  if (map) events.SaveMap = [&map](const RescueMap& kept) { return map->Save(kept); };
+  events.Progress = [&](const RescueMap& now, std::int64_t settled, std::int64_t total) {
+    JobProgress progress = JobReport::ProgressAt(total, settled);
+    progress.StageText = RescueStageText(texts, now, parameters.DecimalSeparator);
+    report.Progress(progress);
+  };
+  // A run with a map is a rescue the user asked for: its memo tells each
+  // phase's end. Without one, the bad sectors' lines say what was lost.
   if (map) {
-    // With a map the copy goes in the rescue's order and keeps its state.
-    RescueEvents events;
-    events.SaveMap = [&map](const RescueMap& kept) { return map->Save(kept); };
-    events.Progress = [&](const RescueMap& now, std::int64_t settled, std::int64_t total) {
-      JobProgress progress = JobReport::ProgressAt(total, settled);
-      progress.StageText = RescueStageText(texts, now, parameters.DecimalSeparator);
-      report.Progress(progress);
-    };
     events.PhaseEnded = [&](RescuePhase ended, const RescueMap& now) {
       ReportRescuePhase(texts, ended, now, clock.Elapsed(), parameters.DecimalSeparator, report);
     };
-    const RescueResult copy = RescueCopy(**sourceDevice, source, **destination, target.FirstSector, extents,
-                                         map->Map(), observer, events);
-    // The sectors are named in ascending order once all are known.
-    BadSectorLines unreadableLines(report, texts.Details.strSBadSectorOnSource);
-    unreadableLines.Take(copy.Unreadable, source.EndSector);
-    unreadableLines.Close();
-    SectorRanges unwritable = copy.Written.Unwritable;
-    unwritable.Shift(target.FirstSector);
-    BadSectorLines unwritableLines(report, texts.Details.strSBadSectorOnDestination);
-    unwritableLines.Take(unwritable, target.EndSector);
-    unwritableLines.Close();
-    outcome.SectorsDone = copy.LeadingSettled;
-    outcome.UnreadableSectors = copy.Unreadable.SectorCount();
-    outcome.UnwritableSectors = copy.Written.Unwritable.SectorCount();
-    if (copy.SourceEnded) {
-      failure = FillPlaceholders(
-          texts.Checks.strSSourceLost,
-          {parameters.Source.DevicePath, std::to_string(copy.SourceEndedAt), copy.SourceEnded->text});
-    } else if (copy.Written.Stopped()) {
-      failure = FillPlaceholders(
-          texts.Checks.strSWriteEnded,
-          {parameters.Destination.DevicePath, std::to_string(target.FirstSector + copy.Written.StopSector),
-           copy.Written.Stop->text});
-    } else if (copy.MapNotSaved) {
-      failure =
-          FillPlaceholders(texts.Checks.strSRescueMapNotSaved, {parameters.MapPath, copy.MapNotSaved->text});
-    }
-    if (!copy.Complete && !failure) {
-      outcome.Status = JobStatus::Stopped;
-    } else {
-      const bool problems = outcome.UnreadableSectors > 0 || outcome.UnwritableSectors > 0;
-      outcome.Status = problems ? JobStatus::FinishedWithProblems : JobStatus::Finished;
-    }
-    // A copy that did not get to its end goes on with its map later.
-    if (!copy.Complete) {
-      report.Line(FillPlaceholders(texts.Checks.strSRescueGoOnLater,
-                                   {parameters.Destination.DevicePath, parameters.MapPath}));
-    }
-    unreadable = copy.Unreadable;
-  } else {
-    // Reads by the block rule over the source range, with the single-sector
-    // fallback the create job uses: only sectors that stay unreadable are zeros.
-    DeviceBlockFeed feed(
-        **sourceDevice, source.FirstSector, source.EndSector, extents, [&observer] { observer.Pump(); },
-        [&observer] { return observer.StopRequested(); });
-    // Blocks may be gathered into larger requests; a sector that cannot be
-    // written is named when its request goes out, which may be a few blocks later.
-    DeviceRangeSink sink(**destination, target.FirstSector, DeviceRangeSink::Numbering::Device,
-                         DeviceRangeSink::Zeros::Written);
-    BadSectorLines unreadableLines(report, texts.Details.strSBadSectorOnSource);
-    BadSectorLines unwritableLines(report, texts.Details.strSBadSectorOnDestination);
-    const CopyResult copy = CopyBlocks(
-        feed, sink, extents, source.FirstSector, observer, CopyCadence{}, &unreadableLines, &unwritableLines,
-        [&report](std::int64_t copied, std::int64_t total) { report.Progress(total, copied); });
-    outcome.SectorsDone = copy.SectorsDone;
-    outcome.UnreadableSectors = copy.Unreadable.SectorCount();
-    outcome.UnwritableSectors = copy.Written.Unwritable.SectorCount();
-    if (copy.SourceEnded) {
-      failure = FillPlaceholders(
-          texts.Checks.strSSourceLost,
-          {parameters.Source.DevicePath, std::to_string(copy.SourceEndedAt), copy.SourceEnded->text});
-    } else if (copy.Written.Stopped()) {
-      failure = FillPlaceholders(texts.Checks.strSWriteEnded,
-                                 {parameters.Destination.DevicePath, std::to_string(copy.Written.StopSector),
-                                  copy.Written.Stop->text});
-    }
-    if (!copy.Complete && !copy.Written.Stopped()) {
-      outcome.Status = JobStatus::Stopped;
-    } else {
-      const bool problems = outcome.UnreadableSectors > 0 || outcome.UnwritableSectors > 0;
-      outcome.Status = problems ? JobStatus::FinishedWithProblems : JobStatus::Finished;
-    }
-    unreadable = copy.Unreadable;
   }
+  const RescueResult copy = RescueCopy(**sourceDevice, source, **destination, target.FirstSector, extents,
+                                       map ? map->Map() : unsavedMap, observer, events);
+  // The sectors are named in ascending order once all are known.
+  BadSectorLines unreadableLines(report, texts.Details.strSBadSectorOnSource);
+  unreadableLines.Take(copy.Unreadable, source.EndSector);
+  unreadableLines.Close();
+  SectorRanges unwritable = copy.Written.Unwritable;
+  unwritable.Shift(target.FirstSector);
+  BadSectorLines unwritableLines(report, texts.Details.strSBadSectorOnDestination);
+  unwritableLines.Take(unwritable, target.EndSector);
+  unwritableLines.Close();
+  outcome.SectorsDone = copy.LeadingSettled;
+  outcome.UnreadableSectors = copy.Unreadable.SectorCount();
+  outcome.UnwritableSectors = copy.Written.Unwritable.SectorCount();
+  if (copy.SourceEnded) {
+    failure = FillPlaceholders(
+        texts.Checks.strSSourceLost,
+        {parameters.Source.DevicePath, std::to_string(copy.SourceEndedAt), copy.SourceEnded->text});
+  } else if (copy.Written.Stopped()) {
+    failure = FillPlaceholders(
+        texts.Checks.strSWriteEnded,
+        {parameters.Destination.DevicePath, std::to_string(target.FirstSector + copy.Written.StopSector),
+         copy.Written.Stop->text});
+  } else if (copy.MapNotSaved) {
+    failure =
+        FillPlaceholders(texts.Checks.strSRescueMapNotSaved, {parameters.MapPath, copy.MapNotSaved->text});
+  }
+  if (!copy.Complete && !failure) {
+    outcome.Status = JobStatus::Stopped;
+  } else {
+    const bool problems = outcome.UnreadableSectors > 0 || outcome.UnwritableSectors > 0;
+    outcome.Status = problems ? JobStatus::FinishedWithProblems : JobStatus::Finished;
+  }
+  // A copy that did not get to its end goes on with its map later.
+  if (map && !copy.Complete) {
+    report.Line(FillPlaceholders(texts.Checks.strSRescueGoOnLater,
+                                 {parameters.Destination.DevicePath, parameters.MapPath}));
+  }
+  unreadable = copy.Unreadable;
   return CloseRun(platform, texts, parameters, log, report, observer, std::move(*destination), *guarded.Claim,
                   outcome, failure, unreadable, extents, clock);
 }

@@ -27,11 +27,10 @@ struct CloneParameters {
 
 // Asks the overwrite question, checks the size, refuses overlapping ranges
 // and (on Linux) a destination with a mounted file system, then copies the
-// source range chunk by chunk; a chunk that fails or comes back short is
-// read sector by sector, and only the sectors that stay unreadable are
-// zero-filled and named. With a map file the copy goes in the rescue's order
-// instead (RescueCopy: the good areas first with large reads, then the
-// failed ones trimmed and read sector by sector) and keeps its state there. Ends with the closing line, the verification when
+// source range in the rescue's order (RescueCopy: the good areas first with
+// large reads, then the failed ones trimmed and read sector by sector, and
+// the state kept in the map file when one is named); only the sectors that
+// stay unreadable are zero-filled and named. Ends with the closing line, the verification when
 // asked for (a copy that finished is read back and compared with the source,
 // VerifyCopiedRange) and, when asked, the log, which holds the verification.
 // The memo is the clone window's, which keeps the lines of earlier runs.

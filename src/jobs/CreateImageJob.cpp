@@ -403,9 +403,13 @@ JobOutcome CreateImageRun::RescueRawImage() {
     progress.StageText = RescueStageText(texts_, now, parameters_.DecimalSeparator);
     report_.Progress(progress);
   };
-  events.PhaseEnded = [this](RescuePhase ended, const RescueMap& now) {
-    ReportRescuePhase(texts_, ended, now, clock_->Elapsed(), parameters_.DecimalSeparator, report_);
-  };
+  // A run with a map is a rescue the user asked for: its memo tells each
+  // phase's end. Without one, the bad sectors' lines say what was lost.
+  if (map_) {
+    events.PhaseEnded = [this](RescuePhase ended, const RescueMap& now) {
+      ReportRescuePhase(texts_, ended, now, clock_->Elapsed(), parameters_.DecimalSeparator, report_);
+    };
+  }
   clock_.emplace();
   const RescueResult copy = RescueCopy(*source_, SectorRange{parameters_.FirstSector, parameters_.EndSector},
                                        *file_, 0, *extents_, map, observer_, events);
@@ -756,7 +760,7 @@ JobOutcome CreateImageRun::Execute() {
     extents_.emplace(totalSectors_);
   }
   if (!PrepareTarget(outcome)) return outcome;
-  const bool rescue = parameters_.Raw && !parameters_.Virtual && !parameters_.MapPath.empty();
+  const bool rescue = parameters_.Raw && !parameters_.Virtual;
   if (rescue && !PrepareRescue(outcome)) return outcome;
 
   // The source is opened before the image file is touched, so that a source

@@ -41,8 +41,9 @@ struct CreateImageParameters {
 
 // Reads the source range block by block (single sectors where a block fails
 // or comes back short, unreadable sectors zero-filled and named in the memo),
-// stores it as a raw or headed image (a raw image with a map file in the
-// rescue's order, RescueCopy: the good areas first), flushes it to stable storage, and ends
+// stores it as a raw or headed image (a raw image in the rescue's order,
+// RescueCopy: the good areas first, its state kept in the map file when one
+// is named), flushes it to stable storage, and ends
 // with the file-size line and "Ready" (or the stop lines). Asks before
 // replacing an existing file and, after a stop, whether to delete the image.
 // The image is written under a temporary name beside its own and takes its

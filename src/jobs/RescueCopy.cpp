@@ -99,8 +99,12 @@ class RescueRun {
   // Reads one logical sector at `sector` and stores or marks it; false when
   // the rescue must end. `good` tells whether it was read.
   bool ReadUnit(std::int64_t sector, bool& good);
-  // Writes the buffer's leading `count` sectors, read from `sector` on.
-  bool Store(std::int64_t sector, std::int64_t count);
+  // Writes the buffer's leading `count` sectors, read from `sector` on,
+  // block by block (by the block rule). With `tellEachBlock` the progress is
+  // told after each block, as a copy in order tells it, and a stop asked
+  // for on the way is taken there: the blocks after it stay untried, as if
+  // they had not been read. False when the rescue must end.
+  bool Store(std::int64_t sector, std::int64_t count, bool tellEachBlock);
   bool TakeWrite(const WriteReport& report);
   bool StopNow();
   bool SourceGone(std::int64_t sector, const ReadResult& read);
@@ -110,12 +114,6 @@ class RescueRun {
   bool Save();
   void StartPhase(RescuePhase phase, int pass, std::int64_t sector);
   void Tell();
-  // Tells the progress once for each block (by the block rule) of the
-  // `count` sectors just stored from `sector` on, as a copy in order does.
-  // A stop asked for on the way ends the read after the block in hand: the
-  // blocks after it are taken back (not tried), as if they had not been
-  // read. False then.
-  bool TellBlocks(std::int64_t sector, std::int64_t count);
   RescueResult Finish(bool reachedTheEnd);
 
   DeviceHandle& source_;
@@ -191,27 +189,6 @@ void RescueRun::Tell() {
   observer_.Pump();
 }
 
-bool RescueRun::TellBlocks(std::int64_t sector, std::int64_t count) {
-  const std::int64_t wholeBlocksEnd = sectors_ / BlockSectors * BlockSectors;
-  std::int64_t settled = Settled() - count;
-  for (std::int64_t at = sector; at < sector + count;) {
-    const std::int64_t blockEnd =
-        at < wholeBlocksEnd ? std::min(wholeBlocksEnd, (at / BlockSectors + 1) * BlockSectors) : at + 1;
-    const std::int64_t next = std::min(sector + count, blockEnd);
-    settled += next - at;
-    if (events_.Progress) events_.Progress(map_, settled, total_);
-    observer_.Pump();
-    at = next;
-    if (at < sector + count && observer_.StopRequested()) {
-      map_.Mark({at, sector + count}, AreaState::NotTried);
-      result_.SectorsRead -= sector + count - at;
-      result_.Stopped = true;
-      return false;
-    }
-  }
-  return true;
-}
-
 bool RescueRun::StopNow() {
   if (!observer_.StopRequested()) return false;
   result_.Stopped = true;
@@ -275,13 +252,29 @@ bool RescueRun::TakeWrite(const WriteReport& report) {
   return !result_.Written.Stopped();
 }
 
-bool RescueRun::Store(std::int64_t sector, std::int64_t count) {
+bool RescueRun::Store(std::int64_t sector, std::int64_t count, bool tellEachBlock) {
   const std::span<std::byte> bytes = buffer_.Span().first(static_cast<std::size_t>(count * BytesPerSector));
   extents_.ZeroUnusedSectors(sector, bytes);
-  if (!TakeWrite(writer_.Add(sector, bytes))) return false;
-  map_.Mark({sector, sector + count}, AreaState::Finished);
-  result_.SectorsRead += count;
-  readSinceSave_ += count;
+  // Handed over block by block, as a copy in order writes them: the writer
+  // gathers them into larger requests where that pays (direct I/O) and
+  // writes each as it comes elsewhere.
+  const std::int64_t wholeBlocksEnd = sectors_ / BlockSectors * BlockSectors;
+  for (std::int64_t at = sector; at < sector + count;) {
+    const std::int64_t blockEnd =
+        at < wholeBlocksEnd ? std::min(wholeBlocksEnd, (at / BlockSectors + 1) * BlockSectors) : at + 1;
+    const std::int64_t next = std::min(sector + count, blockEnd);
+    const auto offset = static_cast<std::size_t>((at - sector) * BytesPerSector);
+    const auto size = static_cast<std::size_t>((next - at) * BytesPerSector);
+    if (!TakeWrite(writer_.Add(at, bytes.subspan(offset, size)))) return false;
+    map_.Mark({at, next}, AreaState::Finished);
+    result_.SectorsRead += next - at;
+    readSinceSave_ += next - at;
+    at = next;
+    if (tellEachBlock) {
+      if (at < sectors_ || events_.ProgressAfterLastBlock) Tell();
+      if (at < sector + count && StopNow()) return false;
+    }
+  }
   return MaybeSave();
 }
 
@@ -357,7 +350,7 @@ bool RescueRun::CopyPass(int pass, Direction direction, bool skipping) {
             std::min(next->EndSector, AlignUp(next->FirstSector + 1, kGroupSectors)) - next->FirstSector);
       }
     }
-    if (read.Good > 0 && !Store(sector, read.Good)) return false;
+    if (read.Good > 0 && !Store(sector, read.Good, true)) return false;
     if (read.Good == count) {
       clusters = false;
       skip = kFirstSkipSectors;
@@ -377,11 +370,7 @@ bool RescueRun::CopyPass(int pass, Direction direction, bool skipping) {
         position = forwards ? end : sector;
       }
     }
-    if (read.Good > 0) {
-      if (!TellBlocks(sector, read.Good)) return false;
-    } else {
-      Tell();
-    }
+    if (read.Good == 0) Tell();
   }
   return true;
 }
@@ -395,7 +384,7 @@ bool RescueRun::ReadUnit(std::int64_t sector, bool& good) {
   if (SourceGone(sector, read)) return false;
   if (read.Good >= end - sector) {
     good = true;
-    if (!Store(sector, end - sector)) return false;
+    if (!Store(sector, end - sector, false)) return false;
   } else {
     map_.Mark({sector, end}, AreaState::Bad);
     failedInPhase_ = true;
@@ -485,7 +474,6 @@ RescueResult RescueRun::Run() {
   const int resumedPass = map_.Phase == RescuePhase::Copying ? map_.Pass : 0;
   const bool copyingDone = map_.Phase != RescuePhase::Copying;
   const bool trimmingDone = map_.Phase == RescuePhase::Scraping || map_.Phase == RescuePhase::Finished;
-  Tell();
   if (!copyingDone) {
     bool failed = false;
     if (resumedPass <= 1) {

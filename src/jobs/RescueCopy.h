@@ -27,6 +27,9 @@ struct RescueEvents {
   // A phase has ended (the copy passes, the trimming, the scraping) and
   // something of its kind had to be done.
   std::function<void(RescuePhase ended, const RescueMap&)> PhaseEnded;
+  // Whether the progress is told after the range's last block too (as the
+  // create job does; the clone does not).
+  bool ProgressAfterLastBlock = true;
 };
 
 struct RescueResult {
@@ -65,8 +68,11 @@ struct RescueResult {
 //
 // Sectors count from the start of the range: range sector k is source
 // sector `sourceRange.FirstSector` + k and destination sector
-// `destinationFirstSector` + k. The stop flag is asked before every read;
-// a stop flushes what was written and saves the map.
+// `destinationFirstSector` + k. Each block read is handed to the writer and
+// the progress told after it, as a copy in order does. The stop flag is
+// asked before every read and between the blocks of a large read (the
+// blocks after the stop are taken back as not tried); a stop flushes what
+// was written and saves the map.
 RescueResult RescueCopy(DeviceHandle& source, SectorRange sourceRange, DeviceHandle& destination,
                         std::int64_t destinationFirstSector, const CopyExtents& extents, RescueMap& map,
                         JobObserver& observer, const RescueEvents& events);

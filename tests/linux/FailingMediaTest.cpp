@@ -88,10 +88,11 @@ bool FailedSingleReadAt(const FaultyDisk& disk, std::size_t since, std::int64_t 
 }
 
 // Every failed read takes 300 ms, as on a disk that retries inside: the bad
-// region from sector 2170 on would take ten minutes sector by sector. Ctrl-C
-// while the block from sector 2176 on is read sector by sector lets the read
-// under way finish and ends the job before that block; the run of bad
-// sectors before it (2170 to 2175, still open) is told as one line.
+// region from sector 2170 on would take ten minutes sector by sector. The
+// copy passes find it with a few dozen failed reads, the trimming finds its
+// ends (2170 and 6143 bad), and the scraping reads it from 2171 on. Ctrl-C
+// while it reads sector 2176 lets that read finish and ends the job before
+// the next one; the bad sectors found so far are told one line per run.
 TEST(FailingMedia, CtrlCEndsACreateAndACloneInABadRegionWithinASecond) {
   SKIP_WITHOUT_FAULTY_DEVICES();
   constexpr std::int64_t kDiskBytes = 8LL << 20;
@@ -120,9 +121,10 @@ TEST(FailingMedia, CtrlCEndsACreateAndACloneInABadRegionWithinASecond) {
     EXPECT_LT(took.count(), 1000) << result;
     const std::string drive = clone ? "Source Drive" : "";
     EXPECT_EQ(BadSectorLines(result.Out),
-              std::vector<std::string>{"WARNING: bad sectors skipped" + drive + " @:2170-2175 (6 sectors)"})
+              (std::vector<std::string>{"WARNING: bad sectors skipped" + drive + " @:2170-2176 (7 sectors)",
+                                        "WARNING: bad sector skipped" + drive + " @:6143"}))
         << result;
-    if (!clone) EXPECT_NE(result.Out.find("Operation stopped at sector:2176"), std::string::npos) << result;
+    if (!clone) EXPECT_NE(result.Out.find("Operation stopped at sector:2177"), std::string::npos) << result;
   }
 }
 

@@ -288,8 +288,10 @@ TEST_P(StoppedRun, StopKeepsACompleteShorterImageOrDeletesIt) {
   const auto& lines = f.observer.MemoLines;
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], Texts().StrSUserAbort + std::to_string(2048 + 384));
-  EXPECT_EQ(lines.back(), deleteIt ? "Stopped at sector 384 of 1,000: nothing was saved as " + (folder / "stopped.img") + "."
-                                   : "Stopped at sector 384 of 1,000: " + (folder / "stopped.img") + " is incomplete.");
+  EXPECT_EQ(lines.back(),
+            deleteIt
+                ? "Stopped at sector 384 of 1,000: nothing was saved as " + (folder / "stopped.img") + "."
+                : "Stopped at sector 384 of 1,000: " + (folder / "stopped.img") + " is incomplete.");
   EXPECT_EQ(std::filesystem::exists(folder / "stopped.img"), !deleteIt);
   EXPECT_EQ(std::find(f.observer.MemoLines.begin(), f.observer.MemoLines.end(),
                       Texts().StrSDeleteImageText) != f.observer.MemoLines.end(),
@@ -306,29 +308,28 @@ TEST_P(StoppedRun, StopKeepsACompleteShorterImageOrDeletesIt) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, StoppedRun, ::testing::Bool());
 
-TEST(CreateImageJob, OutputIsWrittenOnlyWhenItPassesFiveHundredBlocks) {
+// A raw image is written as its blocks are read (in the rescue's order it
+// may be written anywhere, so there is no batch to gather), and grows under
+// its temporary name until the run ends.
+TEST(CreateImageJob, ARawImageGrowsBlockByBlockUnderItsTemporaryName) {
   ScratchFolder folder;
   Fixture f("", 0, "", "40 MiB");
-  auto p = f.Parameters(0, 501 * 128, folder / "batched.img");
+  auto p = f.Parameters(0, 501 * 128, folder / "grown.img");
   std::vector<std::uintmax_t> sizes;
   bool namedEarly = false;
   f.observer.OnProgress = [&](const JobProgress&) {
-    // Until the end the image grows under its temporary name.
-    sizes.push_back(std::filesystem::file_size(UnfinishedImagePath(folder / "batched.img")));
-    namedEarly |= std::filesystem::exists(folder / "batched.img");
+    sizes.push_back(std::filesystem::file_size(UnfinishedImagePath(folder / "grown.img")));
+    namedEarly |= std::filesystem::exists(folder / "grown.img");
   };
   ASSERT_EQ(f.Run(p).Status, JobStatus::Finished);
 
   EXPECT_FALSE(namedEarly);
-  EXPECT_FALSE(std::filesystem::exists(UnfinishedImagePath(folder / "batched.img")));
+  EXPECT_FALSE(std::filesystem::exists(UnfinishedImagePath(folder / "grown.img")));
   ASSERT_EQ(sizes.size(), 501u);
-  EXPECT_EQ(sizes[499], 0u) << "500 blocks are not yet more than the batch";
-  // The batch that passed the threshold is written on the writing thread
-  // while the job goes on; it is all in the file when the job ends.
-  EXPECT_EQ(std::filesystem::file_size(folder / "batched.img"), 501u * 65536u);
-  EXPECT_EQ(f.observer.ProgressCalls[499].BufferPercent, 100);
-  EXPECT_EQ(f.observer.ProgressCalls[500].BufferPercent, 0);
-  EXPECT_EQ(f.observer.ProgressCalls[500].FileSizeText, "< " + SizeText(32768000 + 501 * 65536));
+  for (std::size_t block = 0; block < sizes.size(); ++block)
+    ASSERT_EQ(sizes[block], (block + 1) * 65536u) << "after block " << block;
+  EXPECT_EQ(std::filesystem::file_size(folder / "grown.img"), 501u * 65536u);
+  EXPECT_EQ(f.observer.ProgressCalls[500].FileSizeText, SizeText(501 * 65536));
 }
 
 TEST(CreateImageJob, ParallelCompressionMakesTheSameFileAsOneThread) {

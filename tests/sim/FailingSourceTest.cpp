@@ -122,13 +122,15 @@ TEST(FailingSource, EachLogicalSectorIsReadOnceAndNamedWhole) {
 }
 
 // Asks for a stop once the source was read at `sector` or beyond.
+// Asks for a stop once the source's sector `sector` has been read on its own.
 class StopOnceReadAt : public RecordingObserver {
  public:
   StopOnceReadAt(const TransferRecordingPlatform& platform, std::int64_t sector)
       : platform_(platform), sector_(sector) {}
   bool StopRequested() override {
-    return std::any_of(platform_.Reads.begin(), platform_.Reads.end(),
-                       [&](const auto& read) { return read.Path == Drive0 && read.Offset >= sector_ * 512; });
+    return std::any_of(platform_.Reads.begin(), platform_.Reads.end(), [&](const auto& read) {
+      return read.Path == Drive0 && read.Offset == sector_ * 512 && read.Bytes == 512;
+    });
   }
 
  private:
@@ -136,10 +138,12 @@ class StopOnceReadAt : public RecordingObserver {
   std::int64_t sector_;
 };
 
-// Sectors 200 to 699 cannot be read. The stop comes while block 3 (sectors
-// 384 to 511) is read sector by sector: nothing more is read, the block is
-// left out, and the run of unreadable sectors before it is one line. The
-// range is one multi-block read, so that every read after it is the job's own.
+// Sectors 200 to 699 cannot be read. The copy passes find the failed area,
+// the trimming reads it from both ends (sector 200 and sector 699 are bad),
+// and the scraping reads what lies between one sector at a time; the stop
+// comes while it reads sector 400: nothing more is read, the sectors before
+// the first one not yet known are what the run copied, and the bad ones
+// found so far are named, each run once.
 TEST(FailingSource, AStopIsTakenBetweenSingleReads) {
   for (const bool clone : {false, true}) {
     SCOPED_TRACE(clone ? "clone" : "create");
@@ -157,18 +161,21 @@ TEST(FailingSource, AStopIsTakenBetweenSingleReads) {
               : RunCreateImageJob(platform, Texts(), RawImageOf(0, 2048, folder / "x.img"), memo, observer);
 
     EXPECT_EQ(outcome.Status, JobStatus::Stopped);
-    EXPECT_EQ(outcome.SectorsDone, 384);
-    EXPECT_EQ(outcome.UnreadableSectors, 184);
+    EXPECT_EQ(outcome.SectorsDone, 401);
+    EXPECT_EQ(outcome.UnreadableSectors, 202);
     ASSERT_FALSE(platform.Reads.empty());
     EXPECT_EQ(platform.Reads.back().Offset, 400 * 512) << "read after the stop";
     const std::string drive = clone ? "Source Drive" : "";
-    ASSERT_FALSE(memo.Lines().empty());
-    EXPECT_EQ(memo.Lines().front(), "WARNING: bad sectors skipped" + drive + " @:200-383 (184 sectors)");
+    ASSERT_GE(memo.Lines().size(), 2u);
+    EXPECT_EQ(memo.Lines()[0], "WARNING: bad sectors skipped" + drive + " @:200-400 (201 sectors)");
+    EXPECT_EQ(memo.Lines()[1], "WARNING: bad sector skipped" + drive + " @:699");
     if (!clone) {
-      ASSERT_GE(memo.Lines().size(), 2u);
-      EXPECT_EQ(memo.Lines()[memo.Lines().size() - 2], Texts().StrSUserAbort + "384");
-      EXPECT_TRUE(memo.Lines().back().starts_with("Stopped at sector 384 of 2,048: ")) << memo.Lines().back();
-      EXPECT_EQ(ReadWholeHostFile(folder / "x.img").size(), 384u * 512);
+      EXPECT_EQ(memo.Lines()[memo.Lines().size() - 2], Texts().StrSUserAbort + "401");
+      EXPECT_TRUE(memo.Lines().back().starts_with("Stopped at sector 401 of 2,048: ")) << memo.Lines().back();
+      // Kept: the sectors before the first one not yet known, with zeros for the bad ones.
+      auto expected = std::vector<std::byte>(m.source.begin(), m.source.begin() + 401 * 512);
+      std::fill(expected.begin() + 200 * 512, expected.end(), std::byte{0});
+      EXPECT_TRUE(ReadWholeHostFile(folder / "x.img") == expected);
     }
   }
 }

@@ -146,6 +146,7 @@ class TransferRecordingPlatform : public Platform {
       if (owner_.FailingFlushPaths.contains(path_)) return Failure::OfSystemCall(5, "Input/output error");
       return inner_->Flush();
     }
+    Outcome<void> Truncate(std::int64_t bytes) override { return inner_->Truncate(bytes); }
     Outcome<std::int64_t> Size() override { return inner_->Size(); }
     std::optional<PARTITION_INFORMATION> QueryPartitionInfo() override {
       return inner_->QueryPartitionInfo();
