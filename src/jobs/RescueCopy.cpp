@@ -362,6 +362,7 @@ bool RescueRun::CopyPass(int pass, Direction direction, bool skipping) {
     } else {
       map_.Mark({sector + read.Good, end}, AreaState::NotTrimmed);
       failedInPhase_ = true;
+      if (!MaybeSave()) return false;
       clusters = true;
       if (skipping) {
         position = forwards ? std::min(sectors_, end + skip) : std::max<std::int64_t>(0, sector - skip);
@@ -388,6 +389,8 @@ bool RescueRun::ReadUnit(std::int64_t sector, bool& good) {
   } else {
     map_.Mark({sector, end}, AreaState::Bad);
     failedInPhase_ = true;
+    // Bad sectors found are kept too: each may have cost seconds to find.
+    if (!MaybeSave()) return false;
   }
   Tell();
   return true;
