@@ -2,9 +2,10 @@
 # Rescuing a failing disk, side by side with GNU ddrescue, in one run:
 #   rescue create        drivecopy create SRC IMAGE --map MAP  vs  ddrescue -d -f -c 128 SRC FILE MAP
 #   rescue clone         drivecopy clone SRC DEV --map MAP     vs  ddrescue -d -f -c 128 SRC DEV MAP
-#   good areas saved     from the start of our create until its map calls every readable sector
-#                        finished (polled)  vs  dd if=CLEAN of=FILE bs=2M iflag=direct conv=fsync,
-#                        the plain copy of the same disk with nothing bad in it
+#   readable sectors     from the start of our create until its map calls every readable sector
+#   saved                finished (polled, then the run is killed)  vs  dd if=CLEAN of=FILE bs=2M
+#                        iflag=direct conv=fsync, the plain copy of the same disk with nothing bad
+#                        in it, and vs ddrescue -n (its copying and trimming, no scraping)
 #   kill -9 at half      our create killed when half the disk has been read, then run again with
 #                        the same map: bytes read from the disk by both runs / the disk's size
 #   failing everywhere   a 64 MiB disk with no readable sector: our memo's lines, and the time
@@ -21,8 +22,9 @@
 # with the source with zeros at its bad sectors (ddrescue's output file
 # starts empty, so its unread sectors are zeros too, and a clone destination
 # is discarded before each run). Page caches are dropped before every timed
-# run; each job runs BENCH_REPEAT times (default 1: the failed reads' waits
-# decide the times), alternating with what it is compared with. Needs root.
+# run; each job runs BENCH_REPEAT times (default 5), alternating with what it
+# is compared with, but the whole rescues BENCH_SLOW_REPEAT times (default 1:
+# they take some 90 s each, nearly all of it the failed reads' waits). Needs root.
 # Usage: bench/rescue.sh [PATH-TO-DRIVECOPY [PATH-TO-FAULT-FILE]]
 #        (default build/src/drivecopy and build/tests/drivecopy_faulty_file)
 # BENCH_NO_CLONE=1 leaves the clone rows out.
@@ -31,7 +33,8 @@ cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/src/drivecopy}")
 fault_file=$(realpath "${2:-build/tests/drivecopy_faulty_file}")
 cache=${BENCH_CACHE:-/var/tmp/drivecopy-bench}
-repeat=${BENCH_REPEAT:-1}
+repeat=${BENCH_REPEAT:-5}
+slow_repeat=${BENCH_SLOW_REPEAT:-1}
 disk_bytes=$((1024 * 1024 * 1024))
 disk_sectors=$((disk_bytes / 512))
 dead_bytes=$((64 * 1024 * 1024))
@@ -151,16 +154,7 @@ finished_bytes() {
        /^#/ || NF < 3 { next } !position { position = 1; next } $3 == "+" { s += number($2) }
        END { printf "%d", s }' "$1" 2>/dev/null || echo 0
 }
-# watch_map MAP TARGET OUT: writes to OUT the seconds from now until the map
-# first calls TARGET bytes finished. Polled every 20 ms; our map is replaced
-# whole when saved, so a poll never reads half of one.
-watch_map() {
-  local start
-  start=$(date +%s.%N)
-  while [ "$(finished_bytes "$1")" -lt "$2" ]; do sleep 0.02; done
-  awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f\n", e - s }' >"$3"
-}
-export -f finished_bytes watch_map
+export -f finished_bytes
 
 ours_image=$work/ours.img
 ours_map=$work/ours.map
@@ -171,25 +165,41 @@ prepare_plain_copy() { rm -f "$work/plain.img"; }
 plain_copy() { dd if="$clean" of="$work/plain.img" bs=2M iflag=direct conv=fsync status=none; }
 check_plain_copy() { cmp "$work/plain.img" "$source_file" || { echo "bench: the plain copy differs" >&2; exit 1; }; }
 
+# The time until every readable sector is saved: ours until its map says so
+# (it is saved only once what it calls finished is flushed), then killed;
+# ddrescue's copying and trimming (-n: no scraping), which read the same
+# sectors, then a sync; the plain copy of the clean disk.
+prepare_ours_good_areas() { rm -f "$work/good.img" "$work/good.img.drivecopy-partial" "$work/good.map"; }
+ours_good_areas() {
+  "$program" create "$faulty" "$work/good.img" --map "$work/good.map" --yes >"$work/good.memo" &
+  local pid=$!
+  while [ "$(finished_bytes "$work/good.map")" -lt "$good_bytes" ]; do
+    kill -0 "$pid" 2>/dev/null || { cat "$work/good.memo"; echo "the create ended first"; exit 1; }
+    sleep 0.01
+  done
+  kill -9 "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+check_ours_good_areas() { same_as_expected "our image of the good areas" "$work/good.img.drivecopy-partial"; }
+prepare_ddrescue_good_areas() { rm -f "$work/ddrescue-good.img" "$work/ddrescue-good.map"; }
+ddrescue_good_areas() {
+  ddrescue -q -d -f -c 128 -n "$faulty" "$work/ddrescue-good.img" "$work/ddrescue-good.map" &&
+    sync "$work/ddrescue-good.img"
+}
+check_ddrescue_good_areas() { same_as_expected "ddrescue's output without scraping" "$work/ddrescue-good.img"; }
+
 prepare_ours_create() {
-  rm -f "$ours_image" "$ours_image.drivecopy-partial" "$ours_map" "$work/ours-good-time"
+  rm -f "$ours_image" "$ours_image.drivecopy-partial" "$ours_map"
   log_mark ours_create "$faulty_log"
 }
 ours_create() {
-  watch_map "$ours_map" "$good_bytes" "$work/ours-good-time" &
-  local watcher=$! status=0
+  local status=0
   "$program" create "$faulty" "$ours_image" --map "$ours_map" --yes >"$work/ours-create.memo" || status=$?
-  # Every readable sector is finished once the run has ended; a watcher
-  # that has not seen it by then leaves no time (the row then says so).
-  sleep 0.1
-  kill "$watcher" 2>/dev/null || true
-  wait "$watcher" 2>/dev/null || true
   [ "$status" -eq 4 ] || { cat "$work/ours-create.memo"; echo "exit status $status, not 4"; exit 1; }
 }
 check_ours_create() {
   log_take ours_create "$faulty_log"
   same_as_expected "our image" "$ours_image"
-  good_times="${good_times:-} $(cat "$work/ours-good-time" 2>/dev/null || echo "${times[ours_create]##* }")"
 }
 
 prepare_ddrescue_create() {
@@ -252,7 +262,7 @@ ddrescue_dead() { ddrescue -q -d -f -c 128 "$dead" "$work/ddrescue-dead.img" "$w
 check_ddrescue_dead() { log_take ddrescue_dead "$dead_log"; }
 
 export program faulty clean dead destination work ours_image ours_map ddrescue_image good_bytes
-export -f plain_copy ours_create ddrescue_create ours_clone ddrescue_clone ours_dead ddrescue_dead
+export -f plain_copy ours_good_areas ddrescue_good_areas ours_create ddrescue_create ours_clone ddrescue_clone ours_dead ddrescue_dead
 
 # Our create killed with SIGKILL once half the disk has been read, then run
 # again with the same map; the bytes both runs read from the disk.
@@ -276,20 +286,16 @@ kill_at_half() {
   same_as_expected "the image made in two runs" "$image"
 }
 
-drop_caches
-alternate plain_copy
+alternate plain_copy ddrescue_good_areas ours_good_areas
+alternate ddrescue_dead ours_dead
+repeat=$slow_repeat
 alternate ddrescue_create ours_create
-# shellcheck disable=SC2086
-seconds[ours_good]=$(median $good_times)
-seconds[plain]=${seconds[plain_copy]}
 [ "${BENCH_NO_CLONE:-0}" = 1 ] || alternate ddrescue_clone ours_clone
 kill_at_half
-alternate ddrescue_dead ours_dead
 
 mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 dead_lines=$(wc -l <"$work/ours-dead.memo")
 read_ratio=$(awk -v a="${log_bytes[killed]}" -v b="$disk_bytes" 'BEGIN { printf "%.2f", a / b }')
-good_ratio=$(ratio ours_good plain)
 
 echo
 echo "Source: 1 GiB of random data behind the FUSE fault file (loop device, direct I/O, 512-byte" \
@@ -301,8 +307,8 @@ echo "| Job | drivecopy | compared with | ratio | peak memory (ours / theirs) | 
 echo "|---|---:|---|---:|---:|---|"
 row "rescue create" ours_create ddrescue_create "ddrescue -d -c 128" 1.00
 [ "${BENCH_NO_CLONE:-0}" = 1 ] || row "rescue clone" ours_clone ddrescue_clone "ddrescue -d -c 128" 1.00
-printf '| good areas saved (create, map polled) | %.2f s | dd bs=2M iflag=direct conv=fsync, clean disk: %.2f s | %s | | ≤ 1.2×: %s |\n' \
-  "${seconds[ours_good]}" "${seconds[plain]}" "$good_ratio" "$(verdict "$good_ratio" 1.2)"
+row "every readable sector saved" ours_good_areas plain_copy "dd of the clean disk" 1.20
+row "every readable sector saved" ours_good_areas ddrescue_good_areas "ddrescue -n (no scraping)" 1.00
 printf '| kill -9 at half, run again with the map | %s MiB read | the disk: 1024 MiB | %s | | ≤ 1.1×: %s |\n' \
   "$(mib "${log_bytes[killed]}")" "$read_ratio" "$(verdict "$read_ratio" 1.1)"
 row "64 MiB failing everywhere, 0 ms per failure" ours_dead ddrescue_dead "ddrescue -d -c 128" 1.00
@@ -312,6 +318,12 @@ for job in ours_create ddrescue_create ours_clone ddrescue_clone ours_dead ddres
   [ -n "${log_bytes[$job]:-}" ] || continue
   printf '  %-16s %6d failed, %8s MiB read in all\n' "$job" "${failed_reads[$job]}" "$(mib "${log_bytes[$job]}")"
 done
+per_failure() {  # per_failure JOB: seconds after every readable sector was saved, per failed read
+  awk -v t="${seconds[$1]}" -v g="${seconds[$2]}" -v f="${failed_reads[$1]}" 'BEGIN { printf "%.2f", (t - g) * 1000 / f }'
+}
+echo "After every readable sector is saved, per failed read of the whole rescue: ours" \
+  "$(per_failure ours_create ours_good_areas) ms, ddrescue's $(per_failure ddrescue_create ddrescue_good_areas) ms" \
+  "(each failed read waits ${failed_read_ms} ms in the fault file)."
 echo "Kill at half: the map called $(mib "$killed_at") MiB finished when the first run was killed."
 echo "Memo of the disk failing everywhere: $dead_lines lines:"
 sed 's/^/  /' "$work/ours-dead.memo"
