@@ -30,7 +30,7 @@ constexpr std::int64_t kLargestSkipSectors = (std::int64_t{1} << 30) / BytesPerS
 // The map is saved when this share of the range has been read since the last
 // save, or this much time has passed, whichever comes first: a kill costs at
 // most that much reading again.
-constexpr std::int64_t kSaveShare = 64;
+constexpr std::int64_t kSaveShare = 16;
 constexpr std::int64_t kLeastSectorsBetweenSaves = (std::int64_t{16} << 20) / BytesPerSector;
 constexpr auto kLongestTimeBetweenSaves = std::chrono::seconds(10);
 
