@@ -84,6 +84,9 @@ class CreateImageRun {
   JobOutcome StoppedBeforeTheFirstBlock();
   // The memo line that an image there before this run is still there, as it was.
   void SayExistingImageKept();
+  // Asks whether to delete the image after a stop and, on Yes, deletes it:
+  // the line that says what the stop left, or nullopt when it is to be kept.
+  std::optional<std::string> DeleteStoppedImageIfAsked(std::int64_t sectorsStored);
   bool ClaimTargets(JobOutcome& refusal);
   bool PrepareTarget(JobOutcome& refusal);
   // Opens a new image: asks before an image there is to be replaced, empties
@@ -163,6 +166,21 @@ JobOutcome CreateImageRun::SoFar() const {
 void CreateImageRun::SayExistingImageKept() {
   if (imageExisted_)
     report_.Line(FillPlaceholders(texts_.Checks.strSExistingImageKept, {parameters_.ImagePath}));
+}
+
+std::optional<std::string> CreateImageRun::DeleteStoppedImageIfAsked(std::int64_t sectorsStored) {
+  if (!observer_.Confirm(JobQuestion::DeleteImageAfterStop, texts_.StrSDeleteImage)) return std::nullopt;
+  file_.reset();
+  if (auto deleted = image_->Discard()) {
+    report_.Line(texts_.StrSDeleteImageText);
+    SayExistingImageKept();
+    return StoppedNothingKeptLine(texts_, sectorsStored, totalSectors_, parameters_.ImagePath);
+  } else {
+    // What the stop left where deleting it failed: its temporary file.
+    observer_.ShowError(texts_.strSTitleERROR,
+                        image_->TemporaryPath() + ": " + FailureCause(texts_, deleted.error()));
+    return StoppedLine(texts_, sectorsStored, totalSectors_, image_->TemporaryPath());
+  }
 }
 
 JobOutcome CreateImageRun::FailWriting(const std::string& text) {
@@ -453,19 +471,8 @@ JobOutcome CreateImageRun::RescueRawImage() {
   if (copy.Stopped) {
     if (sectorsStored == 0 && map.SectorsIn(AreaState::Finished) == 0) return StoppedBeforeTheFirstBlock();
     outcome.Status = JobStatus::Stopped;
-    std::string stopLine;
-    if (observer_.Confirm(JobQuestion::DeleteImageAfterStop, texts_.StrSDeleteImage)) {
-      file_.reset();
-      if (auto deleted = image_->Discard()) {
-        report_.Line(texts_.StrSDeleteImageText);
-        SayExistingImageKept();
-        stopLine = StoppedNothingKeptLine(texts_, sectorsStored, totalSectors_, parameters_.ImagePath);
-      } else {
-        observer_.ShowError(texts_.strSTitleERROR,
-                            image_->TemporaryPath() + ": " + FailureCause(texts_, deleted.error()));
-        stopLine = StoppedLine(texts_, sectorsStored, totalSectors_, image_->TemporaryPath());
-      }
-    } else {
+    std::optional<std::string> stopLine = DeleteStoppedImageIfAsked(sectorsStored);
+    if (!stopLine) {
       // Kept: only the sectors before the first one not yet settled count,
       // so the image is cut there and its note says how far it goes.
       if (auto cut = file_->Truncate(sectorsStored * BytesPerSector); !cut) {
@@ -482,7 +489,7 @@ JobOutcome CreateImageRun::RescueRawImage() {
     }
     report_.Line(texts_.strSFileSizeLabel + Size(sectorsStored * BytesPerSector));
     report_.Line(texts_.StrSUserAbort + std::to_string(currentSector_));
-    report_.Line(stopLine);
+    report_.Line(*stopLine);
     SayVerifyNotRun(texts_.Checks.strSWhyRunStopped);
     SaveLog();
     outcome.LogNotWritten = logNotWritten_;
@@ -848,18 +855,8 @@ JobOutcome CreateImageRun::Execute() {
     outcome.Status = JobStatus::Stopped;
     // What the stop left: the image, incomplete; its temporary file, where
     // deleting it failed; or nothing.
-    std::string stopLine;
-    if (observer_.Confirm(JobQuestion::DeleteImageAfterStop, texts_.StrSDeleteImage)) {
-      if (auto deleted = image_->Discard()) {
-        report_.Line(texts_.StrSDeleteImageText);
-        SayExistingImageKept();
-        stopLine = StoppedNothingKeptLine(texts_, sectorsStored, totalSectors_, parameters_.ImagePath);
-      } else {
-        observer_.ShowError(texts_.strSTitleERROR,
-                            image_->TemporaryPath() + ": " + FailureCause(texts_, deleted.error()));
-        stopLine = StoppedLine(texts_, sectorsStored, totalSectors_, image_->TemporaryPath());
-      }
-    } else {
+    std::optional<std::string> stopLine = DeleteStoppedImageIfAsked(sectorsStored);
+    if (!stopLine) {
       // Kept: complete up to the stop. A headed image says so in its header,
       // a raw one through the note written beside it.
       std::optional<StoppedImageNote> note;
@@ -871,7 +868,7 @@ JobOutcome CreateImageRun::Execute() {
     }
     report_.Line(fileSizeLine);
     report_.Line(texts_.StrSUserAbort + std::to_string(currentSector_));
-    report_.Line(stopLine);
+    report_.Line(*stopLine);
     SayVerifyNotRun(texts_.Checks.strSWhyRunStopped);
   } else {
     if (auto named = image_->TakeImageName(std::nullopt); !named) {
