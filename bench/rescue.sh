@@ -156,6 +156,16 @@ finished_bytes() {
 }
 export -f finished_bytes
 
+# ours MEMO ARGS...: runs drivecopy with ARGS, its memo into MEMO; a rescue
+# of the faulty disks must end with status 4 (finished, sectors unreadable).
+ours() {
+  local memo=$1 status=0
+  shift
+  "$program" "$@" >"$memo" || status=$?
+  [ "$status" -eq 4 ] || { cat "$memo"; echo "exit status $status, not 4"; exit 1; }
+}
+export -f ours
+
 ours_image=$work/ours.img
 ours_map=$work/ours.map
 ddrescue_image=$work/ddrescue.img
@@ -192,11 +202,7 @@ prepare_ours_create() {
   rm -f "$ours_image" "$ours_image.drivecopy-partial" "$ours_map"
   log_mark ours_create "$faulty_log"
 }
-ours_create() {
-  local status=0
-  "$program" create "$faulty" "$ours_image" --map "$ours_map" --yes >"$work/ours-create.memo" || status=$?
-  [ "$status" -eq 4 ] || { cat "$work/ours-create.memo"; echo "exit status $status, not 4"; exit 1; }
-}
+ours_create() { ours "$work/ours-create.memo" create "$faulty" "$ours_image" --map "$ours_map" --yes; }
 check_ours_create() {
   log_take ours_create "$faulty_log"
   same_as_expected "our image" "$ours_image"
@@ -219,12 +225,7 @@ prepare_ours_clone() {
   rm -f "$work/ours-clone.map"
   log_mark ours_clone "$faulty_log"
 }
-ours_clone() {
-  local status=0
-  "$program" clone "$faulty" "$destination" --map "$work/ours-clone.map" --yes >"$work/ours-clone.memo" ||
-    status=$?
-  [ "$status" -eq 4 ] || { cat "$work/ours-clone.memo"; echo "exit status $status, not 4"; exit 1; }
-}
+ours_clone() { ours "$work/ours-clone.memo" clone "$faulty" "$destination" --map "$work/ours-clone.map" --yes; }
 check_ours_clone() {
   log_take ours_clone "$faulty_log"
   same_as_expected "our clone" "$destination"
@@ -244,11 +245,7 @@ prepare_ours_dead() {
   rm -f "$work/dead.img" "$work/dead.img.drivecopy-partial" "$work/dead.map"
   log_mark ours_dead "$dead_log"
 }
-ours_dead() {
-  local status=0
-  "$program" create "$dead" "$work/dead.img" --map "$work/dead.map" --yes >"$work/ours-dead.memo" || status=$?
-  [ "$status" -eq 4 ] || { cat "$work/ours-dead.memo"; echo "exit status $status, not 4"; exit 1; }
-}
+ours_dead() { ours "$work/ours-dead.memo" create "$dead" "$work/dead.img" --map "$work/dead.map" --yes; }
 check_ours_dead() {
   log_take ours_dead "$dead_log"
   cmp -n "$dead_bytes" "$work/dead.img" /dev/zero >/dev/null 2>&1 ||

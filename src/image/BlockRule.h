@@ -41,4 +41,11 @@ constexpr std::int64_t BlockFirstSector(std::int64_t sectors, std::int64_t block
                                    : wholeBlocks * BlockSectors + (blockIndex - wholeBlocks);
 }
 
+// The sector after the block that holds `sector` (counted from the start of
+// a run of `sectors` sectors, 0 <= sector < sectors).
+constexpr std::int64_t EndOfBlockHolding(std::int64_t sectors, std::int64_t sector) {
+  const std::int64_t wholeBlocksEnd = sectors / BlockSectors * BlockSectors;
+  return sector < wholeBlocksEnd ? (sector / BlockSectors + 1) * BlockSectors : sector + 1;
+}
+
 }  // namespace drivecopy

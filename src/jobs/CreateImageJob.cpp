@@ -115,6 +115,9 @@ class CreateImageRun {
   // Ends a rescue that could not go on: with a map, what was read stays for
   // a later run; without one, as any failed run.
   JobOutcome EndRescueEarly(const std::string& text);
+  // Closes the files and leaves the temporary image for the next run with
+  // the map; the line that says so.
+  std::string KeepForTheNextRun();
   // Brings a finished raw image to its full length: free or bad sectors at
   // its end were never written.
   Outcome<void> CompleteLength();
@@ -375,14 +378,18 @@ Outcome<void> CreateImageRun::CompleteLength() {
   return {};
 }
 
-JobOutcome CreateImageRun::EndRescueEarly(const std::string& text) {
-  if (!map_) return FailWriting(text);
+std::string CreateImageRun::KeepForTheNextRun() {
   file_.reset();
   source_.reset();
   image_->Keep();
+  return FillPlaceholders(texts_.Checks.strSRescueGoOnLater, {image_->TemporaryPath(), parameters_.MapPath});
+}
+
+JobOutcome CreateImageRun::EndRescueEarly(const std::string& text) {
+  if (!map_) return FailWriting(text);
+  const std::string goOnLater = KeepForTheNextRun();
   JobOutcome outcome = report_.Fail(SoFar(), texts_.strSTitleERROR, text);
-  report_.Line(
-      FillPlaceholders(texts_.Checks.strSRescueGoOnLater, {image_->TemporaryPath(), parameters_.MapPath}));
+  report_.Line(goOnLater);
   SayVerifyNotRun(texts_.Checks.strSWhyRunFailed);
   SaveLog();
   outcome.LogNotWritten = logNotWritten_;
@@ -454,15 +461,12 @@ JobOutcome CreateImageRun::RescueRawImage() {
   JobOutcome outcome = SoFar();
   if (copy.Stopped && map_) {
     // What was read stays for the next run with the map.
-    file_.reset();
-    source_.reset();
-    image_->Keep();
+    const std::string goOnLater = KeepForTheNextRun();
     outcome.Status = JobStatus::Stopped;
     report_.Line(fileSizeLine);
     report_.Line(texts_.StrSUserAbort + std::to_string(currentSector_));
     report_.Line(StoppedLine(texts_, sectorsStored, totalSectors_, image_->TemporaryPath()));
-    report_.Line(
-        FillPlaceholders(texts_.Checks.strSRescueGoOnLater, {image_->TemporaryPath(), parameters_.MapPath}));
+    report_.Line(goOnLater);
     SayVerifyNotRun(texts_.Checks.strSWhyRunStopped);
     SaveLog();
     outcome.LogNotWritten = logNotWritten_;

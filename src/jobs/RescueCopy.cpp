@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/BlockRule.h"
 #include "jobs/BlockWriter.h"
 #include "jobs/LogicalSectors.h"
 #include "platform/AlignedBuffer.h"
@@ -266,11 +267,8 @@ bool RescueRun::Store(std::int64_t sector, std::int64_t count, bool tellEachBloc
   // Handed over block by block, as a copy in order writes them: the writer
   // gathers them into larger requests where that pays (direct I/O) and
   // writes each as it comes elsewhere.
-  const std::int64_t wholeBlocksEnd = sectors_ / BlockSectors * BlockSectors;
   for (std::int64_t at = sector; at < sector + count;) {
-    const std::int64_t blockEnd =
-        at < wholeBlocksEnd ? std::min(wholeBlocksEnd, (at / BlockSectors + 1) * BlockSectors) : at + 1;
-    const std::int64_t next = std::min(sector + count, blockEnd);
+    const std::int64_t next = std::min(sector + count, EndOfBlockHolding(sectors_, at));
     const auto offset = static_cast<std::size_t>((at - sector) * BytesPerSector);
     const auto size = static_cast<std::size_t>((next - at) * BytesPerSector);
     if (!TakeWrite(writer_.Add(at, bytes.subspan(offset, size)))) return false;
@@ -463,9 +461,15 @@ RescueResult RescueRun::Finish(bool reachedTheEnd) {
     if (!result_.Written.Stopped()) map_.Phase = RescuePhase::Finished;
   }
   // What is gathered is written, and the map saved with it, whatever ended
-  // the rescue (a write that failed writes nothing more).
-  if (!result_.Written.Stopped() && !result_.MapNotSaved) (void)Save();
-  if (!result_.Written.Stopped()) TakeWrite(writer_.Write());
+  // the rescue (a write that failed writes nothing more; a map that could
+  // not be saved is not tried again).
+  if (!result_.Written.Stopped()) {
+    if (result_.MapNotSaved) {
+      TakeWrite(writer_.Write());
+    } else {
+      (void)Save();
+    }
+  }
 
   SectorRanges bad = map_.InState(AreaState::Bad);
   bad.Shift(first_);

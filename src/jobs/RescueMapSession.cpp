@@ -8,13 +8,6 @@
 
 namespace drivecopy {
 
-namespace {
-
-// "PATH sectors FIRST-LAST" as the refusal names a copy's ends.
-std::string CopyEnd(const std::string& path, SectorRange range) { return PathWithSectors(path, range); }
-
-}  // namespace
-
 RescueMapSession::RescueMapSession(Platform& platform, std::string path, RescueMapIdentity identity,
                                    std::string commandLine, RescueMap map, bool continued)
     : platform_(platform),
@@ -48,15 +41,15 @@ std::unique_ptr<RescueMapSession> RescueMapSession::Open(Platform& platform, con
   if (*loaded) {
     LoadedRescueMap& found = **loaded;
     const bool otherCopy = found.Identity ? *found.Identity != identity : found.Map.Sectors() != sectors;
-    if (otherCopy || found.Map.Sectors() != sectors) {
-      const std::string madeFor = found.Identity
-                                      ? CopyEnd(found.Identity->SourcePath, found.Identity->SourceSectors) +
-                                            " → " + found.Identity->DestinationPath
-                                      : std::to_string(found.Map.Sectors()) + " sectors";
+    if (otherCopy) {
+      const std::string madeFor =
+          found.Identity ? PathWithSectors(found.Identity->SourcePath, found.Identity->SourceSectors) +
+                               " → " + found.Identity->DestinationPath
+                         : std::to_string(found.Map.Sectors()) + " sectors";
       refusal = FillPlaceholders(
           texts.Checks.strSRescueMapOtherCopy,
           {path, madeFor,
-           CopyEnd(identity.SourcePath, identity.SourceSectors) + " → " + identity.DestinationPath});
+           PathWithSectors(identity.SourcePath, identity.SourceSectors) + " → " + identity.DestinationPath});
       return nullptr;
     }
     const bool continued = found.Map.SectorsIn(AreaState::NotTried) < found.Map.Sectors();
